@@ -1,0 +1,62 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <ctime>
+
+namespace horalux::test {
+
+namespace {
+QString &rootPath()
+{
+    static QString root;
+    return root;
+}
+} // namespace
+
+void isolateEnvironment()
+{
+    static QTemporaryDir dir(QDir::tempPath() + "/horalux-test-XXXXXX");
+    rootPath() = dir.path();
+    for (const char *sub : {"config", "data", "runtime"})
+        QDir().mkpath(dir.path() + "/" + sub);
+    QFile::setPermissions(dir.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_CONFIG_HOME", qPrintable(dir.path() + "/config"), 1);
+    setenv("XDG_DATA_HOME", qPrintable(dir.path() + "/data"), 1);
+    setenv("XDG_RUNTIME_DIR", qPrintable(dir.path() + "/runtime"), 1);
+}
+
+QString isolatedRoot() { return rootPath(); }
+
+QString programDir() { return QStringLiteral(HORALUX_TEST_PROGRAM_DIR); }
+QString sourceDir() { return QStringLiteral(HORALUX_TEST_SOURCE_DIR); }
+
+ScopedEnv::ScopedEnv(const char *name, const QByteArray &value) : m_name(name)
+{
+    if (const char *old = std::getenv(name))
+        m_old = QByteArray(old);
+    setenv(name, value.constData(), 1);
+}
+
+ScopedEnv::~ScopedEnv() { restore(); }
+
+void ScopedEnv::restore()
+{
+    if (m_restored)
+        return;
+    m_restored = true;
+    if (m_old)
+        setenv(m_name.constData(), m_old->constData(), 1);
+    else
+        unsetenv(m_name.constData());
+}
+
+ScopedTimeZone::ScopedTimeZone(const QByteArray &tz) : m_env("TZ", tz) { tzset(); }
+ScopedTimeZone::~ScopedTimeZone()
+{
+    m_env.restore();
+    tzset();
+}
+
+} // namespace horalux::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace horalux::test {
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR of this process at a
+// fresh temporary folder, so no test reads or writes the user's real files.
+void isolateEnvironment();
+QString isolatedRoot();
+
+// Folder of the built program (Clock, data/, Sound/, libraries).
+QString programDir();
+// Source tree root (fixtures under tests/fixtures).
+QString sourceDir();
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value);
+    ~ScopedEnv();
+    void restore();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    QByteArray m_name;
+    std::optional<QByteArray> m_old;
+    bool m_restored = false;
+};
+
+// Sets TZ for the life of the object (tzset on both ends).
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const QByteArray &tz);
+    ~ScopedTimeZone();
+
+private:
+    ScopedEnv m_env;
+};
+
+} // namespace horalux::test
