@@ -326,7 +326,7 @@ QString TShellLink::GetPath(int code) const
         path = QStringLiteral("/usr/share");
     if (path.isEmpty() && code == CSIDL_SYSTEM)
         path = QStringLiteral("/usr/lib");
-    return stripTrailingSlash(path);
+    return path.isEmpty() ? path : stripTrailingSlash(QDir::cleanPath(path));
 }
 
 PItemIdList TShellLink::GetCodeToItemIdList(int) const { return nullptr; }
