@@ -24,19 +24,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     horalux::speech::numberReading(text.substr(0, cut), text.substr(cut));
     return 0;
 }
-
-#ifdef HORALUX_FUZZ_STANDALONE
-// Without libFuzzer: run the files given on the command line once each.
-#include <fstream>
-#include <iterator>
-
-int main(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    }
-    return 0;
-}
-#endif

@@ -3,6 +3,7 @@
 #include "options/TimeZones.h"
 
 #include "ClockSettings.h"
+#include "TimeSource.h"
 #include "platform/IcuZoneRegistry.h"
 #include "platform/RegFileStore.h"
 #include "support/TestSupport.h"
@@ -307,6 +308,17 @@ TEST(CityTime, LocalTimeIsConvertedWithTheRulesOfItsDate)
     EXPECT_EQ(TimeZones::CityTime(winterLocal, tokyo).time(), QTime(17, 0));
     EXPECT_EQ(TimeZones::CityTime(summerLocal, tokyo).time(), QTime(16, 0));
     EXPECT_EQ(TimeZones::CityTime(summerLocal, tokyo).toString(QStringLiteral("yy/MM/dd hh:mm")), QStringLiteral("26/07/10 16:00"));
+}
+
+TEST(CityTime, NowComesFromTheTimeSource)
+{
+    horalux::test::ScopedTimeZone utc("UTC");
+    ScopedManualTime time(QDateTime(QDate(2026, 7, 1), QTime(3, 30), Qt::LocalTime));
+    const CityRecord newYork = record(300, -60, rule(11, 0, 1, 2), rule(3, 0, 2, 2), 1);
+    bool flag = false;
+    const QDateTime t = TimeZones::CityTimeNow(newYork, &flag);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(t.toString(QStringLiteral("yy/MM/dd hh:mm")), QStringLiteral("26/06/30 23:30"));
 }
 
 TEST(ZoneRecord, MissingZonesLongRecordsAndOlderPath)

@@ -1,5 +1,6 @@
 #include "TimeZones.h"
 
+#include "TimeSource.h"
 #include "platform/Registry.h"
 
 #include <QDate>
@@ -245,6 +246,11 @@ QDateTime CityTime(const QDateTime &when, const CityRecord &record, bool *summer
     // Offsets beyond what any zone can have come only from a broken record.
     const int clamped = std::clamp(offset, -14 * 60, 14 * 60);
     return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toOffsetFromUtc(clamped * 60);
+}
+
+QDateTime CityTimeNow(const CityRecord &record, bool *summerFlag)
+{
+    return CityTime(TimeSource::instance().now(), record, summerFlag);
 }
 
 } // namespace TimeZones
