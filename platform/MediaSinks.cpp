@@ -1,0 +1,106 @@
+#include "platform/MediaSinks.h"
+
+#include <gst/gst.h>
+
+#include <mutex>
+
+namespace horalux::platform {
+
+namespace {
+
+struct InitResult {
+    bool ok = false;
+    QString error;
+};
+
+const InitResult &initResult()
+{
+    static InitResult result;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GError *err = nullptr;
+        result.ok = gst_init_check(nullptr, nullptr, &err);
+        if (!result.ok)
+            result.error = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer could not be initialised");
+        g_clear_error(&err);
+    });
+    return result;
+}
+
+QByteArray readOnce(const char *name)
+{
+    return qgetenv(name).trimmed();
+}
+
+} // namespace
+
+bool initGStreamer(QString *error)
+{
+    const InitResult &r = initResult();
+    if (!r.ok && error)
+        *error = r.error;
+    return r.ok;
+}
+
+QByteArray audioSinkDescription()
+{
+    static const QByteArray value = readOnce("HORALUX_AUDIO_SINK");
+    return value;
+}
+
+QByteArray videoSinkDescription()
+{
+    static const QByteArray value = readOnce("HORALUX_VIDEO_SINK");
+    return value;
+}
+
+GstElement *createSink(const QByteArray &description, const char *defaultFactory, QString *error)
+{
+    if (!initGStreamer(error))
+        return nullptr;
+    const QByteArray desc = description.trimmed();
+    if (desc.isEmpty()) {
+        GstElement *sink = gst_element_factory_make(defaultFactory, nullptr);
+        if (!sink && error)
+            *error = QStringLiteral("no element \"%1\"").arg(QString::fromLatin1(defaultFactory));
+        return sink;
+    }
+    GError *err = nullptr;
+    GstElement *bin = gst_parse_bin_from_description(desc.constData(), TRUE, &err);
+    if (err) {
+        // A description with only a warning still yields a usable bin; any error means nothing.
+        if (error)
+            *error = QStringLiteral("sink \"%1\": %2").arg(QString::fromUtf8(desc), QString::fromUtf8(err->message));
+        g_clear_error(&err);
+        if (bin)
+            gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    if (!bin) {
+        if (error)
+            *error = QStringLiteral("sink \"%1\" is empty").arg(QString::fromUtf8(desc));
+        return nullptr;
+    }
+    GstPad *pad = gst_element_get_static_pad(bin, "sink");
+    if (!pad) {
+        // Something like "audiotestsrc" parses but cannot take our stream.
+        if (error)
+            *error = QStringLiteral("sink \"%1\" has no input").arg(QString::fromUtf8(desc));
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    gst_object_unref(pad);
+    return bin;
+}
+
+GstElement *createAudioSink(QString *error)
+{
+    return createSink(audioSinkDescription(), "autoaudiosink", error);
+}
+
+GstElement *createVideoSink(QString *error)
+{
+    return createSink(videoSinkDescription(), "autovideosink", error);
+}
+
+} // namespace horalux::platform
