@@ -19,8 +19,11 @@ void isolateEnvironment()
 {
     static QTemporaryDir dir(QDir::tempPath() + "/horalux-test-XXXXXX");
     rootPath() = dir.path();
-    for (const char *sub : {"config", "data", "runtime"})
+    for (const char *sub : {"config", "data", "runtime", "config-dirs"})
         QDir().mkpath(dir.path() + "/" + sub);
+    // The all-users autostart folder lives under XDG_CONFIG_DIRS; tests run as
+    // root must never touch the real /etc/xdg.
+    setenv("XDG_CONFIG_DIRS", qPrintable(dir.path() + "/config-dirs"), 1);
     QFile::setPermissions(dir.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("XDG_CONFIG_HOME", qPrintable(dir.path() + "/config"), 1);
     setenv("XDG_DATA_HOME", qPrintable(dir.path() + "/data"), 1);

@@ -6,7 +6,7 @@
 
 namespace horalux::test {
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR of this process at a
+// Points XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME and XDG_RUNTIME_DIR of this process at a
 // fresh temporary folder, so no test reads or writes the user's real files.
 void isolateEnvironment();
 QString isolatedRoot();

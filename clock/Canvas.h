@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+
+// Colours are 0x00BBGGRR values, as the clock's settings and drawing rules give them.
+using TColor = uint32_t;
+
+QColor toQColor(TColor c);
+TColor fromQRgb(QRgb rgb);
+
+// Drawing on a 32-bit image with the framework canvas' rules: rectangles and
+// ellipses exclude their right and bottom edges, LineTo excludes its end
+// point, shapes use the current pen and brush, no anti-aliasing.
+class Canvas {
+public:
+    explicit Canvas(QImage *image);
+
+    QImage *image() const { return m_image; }
+
+    void setPen(TColor color, int width = 1)
+    {
+        m_penColor = color;
+        m_penWidth = width;
+    }
+    void setBrush(TColor color)
+    {
+        m_brushColor = color;
+        m_brushClear = false;
+    }
+    void setBrushClear() { m_brushClear = true; }
+    bool brushClear() const { return m_brushClear; }
+    TColor penColor() const { return m_penColor; }
+    int penWidth() const { return m_penWidth; }
+
+    void setFont(const QFont &font) { m_font = font; }
+    QFont &font() { return m_font; }
+    void setFontColor(TColor c) { m_fontColor = c; }
+    TColor fontColor() const { return m_fontColor; }
+
+    void rectangle(int x1, int y1, int x2, int y2);
+    void fillRect(int x1, int y1, int x2, int y2, TColor color);
+    void ellipse(int x1, int y1, int x2, int y2);
+    void roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH);
+    void moveTo(int x, int y) { m_pos = QPoint(x, y); }
+    void lineTo(int x, int y);
+    void textOut(int x, int y, const QString &text);
+    int textWidth(const QString &text) const;
+    int textHeight(const QString &text) const;
+
+    TColor pixel(int x, int y) const;
+    void setPixel(int x, int y, TColor c);
+
+private:
+    QImage *m_image;
+    TColor m_penColor = 0;
+    int m_penWidth = 1;
+    TColor m_brushColor = 0xFFFFFF;
+    bool m_brushClear = false;
+    QFont m_font;
+    TColor m_fontColor = 0;
+    QPoint m_pos;
+};

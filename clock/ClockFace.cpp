@@ -1,0 +1,167 @@
+#include "ClockFace.h"
+
+#include "FaceDrawing.h"
+#include "TimeSource.h"
+
+#include <algorithm>
+
+using namespace FaceDrawing;
+
+ClockFace::ClockFace() : m_bitmapFont(faceFont(kGothicFamily, 8)) {}
+
+void ClockFace::countSecondsFrom(qint64 secondStartMs) { m_lastSecondStartMs = secondStartMs; }
+
+void ClockFace::countSeconds(qint64 secondStartMs)
+{
+    // Advance by the whole seconds that really passed (measured on the
+    // monotonic clock from the start of one wall-clock second to the start of
+    // the next seen one), so a window that was blocked loses no seconds.
+    int n = 1;
+    if (m_lastSecondStartMs >= 0) {
+        const qint64 elapsed = secondStartMs - m_lastSecondStartMs;
+        n = int(std::max<qint64>(1, (elapsed + 500) / 1000));
+    }
+    m_lastSecondStartMs = secondStartMs;
+    runSeconds += n;
+    shownSeconds += n;
+}
+
+ClockFace::Hms ClockFace::splitShownSeconds(int countMode)
+{
+    Hms r;
+    const int h = shownSeconds / 3600;
+    if (h < 100) {
+        r.hours = h;
+        r.minutes = (shownSeconds % 3600) / 60;
+        r.seconds = shownSeconds % 60;
+        return r;
+    }
+    shownSeconds = 0;
+    if (countMode == 2)
+        runSeconds = 0;
+    return r;
+}
+
+bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
+{
+    const TimeSource &clock = TimeSource::instance();
+    const QDateTime now = clock.now();
+    const QTime t = now.time();
+    const int second = t.second();
+    if (!forced && second == m_lastSecond && !in.modeFlag)
+        return false;
+    if (second != m_lastSecond) {
+        // The monotonic time at which the current wall-clock second began.
+        const qint64 secondStartMs = clock.monotonicMs() - t.msec();
+        if (m_lastSecond >= 0)
+            countSeconds(secondStartMs);
+        else
+            countSecondsFrom(secondStartMs);
+        m_lastSecond = second;
+    }
+
+    Canvas canvas(&bitmap);
+    canvas.setFont(m_bitmapFont);
+    canvas.setFontColor(m_fontColor);
+    const SchemeColors &sc = m_scheme.colors;
+    const TColor dialColor = in.highColor ? 0xFFF5E1 : 0xFFFFFF;
+    const TColor boxTextColor = in.highColor ? 0x404040 : 0;
+
+    // Dial.
+    DialStyle dial;
+    if (in.modeFlag && in.releaseKeys != 0)
+        dial.brush = in.normalDisplayChecked ? sc.accent : sc.text;
+    else
+        dial.brush = dialColor;
+    dial.numerals = in.szmg;
+    dial.accent = sc.accent;
+    m_lastDialColor = dial.brush;
+    drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
+
+    // Mark colour and date/time choice.
+    if (!in.modeFlag) {
+        canvas.setFontColor(sc.text);
+        m_showDateFlag = in.proximityLevel > 100;
+        if (!in.day)
+            m_showDateFlag = !m_showDateFlag;
+    } else {
+        if (in.releaseKeys != 0)
+            canvas.setFontColor(in.scheme == 6 ? 0xFFFFFF : sc.mark);
+        else
+            canvas.setFontColor(in.scheme == 6 ? 0xC0C0C0 : sc.accent);
+        if (++m_flipCalls >= 21) {
+            m_flipCalls = 0;
+            m_showDateFlag = !m_showDateFlag;
+        }
+    }
+
+    // The maker's mark.
+    canvas.setFont(faceFont(kMinchoFamily, m_fontPoints));
+    canvas.setBrushClear();
+    canvas.textOut(32, 26, QStringLiteral("Vennic"));
+
+    // Box text and colour.
+    if (!m_showDateFlag || in.overCurrentTimeButton) {
+        if (in.countMode == 0) {
+            m_boxText = formatBoxSeconds(t.hour(), t.minute(), second);
+            m_boxColor = boxTextColor;
+        } else {
+            const Hms hms = splitShownSeconds(in.countMode);
+            m_boxText = formatBoxSeconds(hms.hours, hms.minutes, hms.seconds);
+            m_boxColor = in.countMode == 1 ? 0x800080 : 0xFF0000;
+        }
+    } else {
+        m_boxText = boxDateText(now.date(), in.lang);
+        m_boxColor = in.weekdayColor;
+    }
+
+    // Box frame with its sunken edge.
+    canvas.setFont(faceFont(kGothicFamily, m_fontPoints));
+    const int tw = canvas.textWidth(m_boxText);
+    const int x0 = FaceCentre.x() - tw / 2;
+    if (in.highColor) {
+        canvas.setPen(0, 1);
+        canvas.setBrush(0xFFFBEE);
+    } else {
+        canvas.setPen(0xFFFFFF, 1);
+        canvas.setBrushClear();
+    }
+    canvas.rectangle(x0 - 4, 64, x0 + tw + 3, 81);
+    canvas.setPen(0x808080, 1);
+    canvas.moveTo(x0 + tw + 1, 65);
+    canvas.lineTo(x0 - 3, 65);
+    canvas.lineTo(x0 - 3, 79);
+    canvas.setPen(in.highColor ? 0xFFC3C4 : 0xC0C0C0, 1);
+    canvas.lineTo(x0 + tw + 1, 79);
+    canvas.lineTo(x0 + tw + 1, 65);
+    canvas.setBrushClear();
+
+    // Box text, with a soft shadow in high colour.
+    if (in.highColor) {
+        canvas.setFontColor(0xE0E0E0);
+        canvas.textOut(x0 + 1, 68, m_boxText);
+    }
+    canvas.setFontColor(m_boxColor);
+    canvas.textOut(x0, 67, m_boxText);
+
+    // Hands.
+    const int minuteAngle = minuteSecondAngle(t.minute(), second);
+    const int hAngle = hourAngle(t.hour(), t.minute());
+    drawHand(canvas, FaceCentre, minuteAngle, {3, 6, 37, 0x800000}, in.highColor);
+    drawHand(canvas, FaceCentre, minuteAngle, {1, 5, 36, 0xFF0000}, in.highColor);
+    drawHand(canvas, FaceCentre, hAngle, {3, 6, 20, 0x800000}, in.highColor);
+    drawHand(canvas, FaceCentre, hAngle, {1, 5, 19, 0xFF0000}, in.highColor);
+    drawHand(canvas, FaceCentre, minuteSecondAngle(second, 0), {0, 15, 37, 0x404040}, in.highColor);
+
+    // Hub.
+    canvas.setPen(0, 1);
+    canvas.setBrush(0x808080);
+    canvas.roundRect(FaceCentre.x() - 2, FaceCentre.y() - 2, FaceCentre.x() + 3, FaceCentre.y() + 2, 1, 1);
+    canvas.setPixel(FaceCentre.x(), FaceCentre.y(), 0xFFFFFF);
+
+    m_bitmapFont = canvas.font();
+    m_fontColor = canvas.fontColor();
+    if (drawCities)
+        drawCities(canvas, forced, t.minute());
+    return true;
+}

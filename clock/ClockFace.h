@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Canvas.h"
+#include "ColorScheme.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <functional>
+
+// What the face drawing needs to know of the window's state.
+struct FaceInputs {
+    bool modeFlag = false;             // normal, interactive display
+    int releaseKeys = 0;               // "keyhot"
+    bool normalDisplayChecked = false; // menu item "通常に表示する"
+    int proximityLevel = 0;            // mouse distance to the window centre − 60
+    bool day = true;                   // "day"
+    bool lang = false;                 // "lang"
+    bool szmg = false;                 // "szmg"
+    int countMode = 0;                 // 0 time, 1 uptime, 2 count timer
+    bool overCurrentTimeButton = false;
+    int scheme = 6;                    // "anacolor-no"
+    bool highColor = true;
+    TColor weekdayColor = 0;
+};
+
+// The analog face: draws the dial, mark, box and hands into the face bitmap and
+// counts the seconds of the uptime and count-timer displays. Needs no window.
+class ClockFace {
+public:
+    static constexpr QPoint FaceCentre{50, 50};
+
+    struct Hms {
+        int hours = 0, minutes = 0, seconds = 0;
+    };
+
+    ClockFace();
+
+    void setScheme(const AppliedScheme &scheme) { m_scheme = scheme; }
+    const AppliedScheme &scheme() const { return m_scheme; }
+
+    // Draws when forced, when the clock's second changed, or in normal display
+    // (for the date/time flip); returns whether it drew.
+    bool draw(QImage &bitmap, bool forced, const FaceInputs &in);
+
+    // Seconds counted since start or the last count-timer reset, and the
+    // seconds shown in the uptime and count-timer modes.
+    int runSeconds = 0;
+    int shownSeconds = 0;
+
+    // Splits ShownSeconds; at 100 hours the display wraps to 0 (and in the
+    // count-timer mode the count restarts too).
+    Hms splitShownSeconds(int countMode);
+
+    // Called at the end of every drawing with the forced flag and the minute
+    // (world-clock faces).
+    std::function<void(Canvas &canvas, bool forced, int minute)> drawCities;
+
+    // The bitmap font size: 8 points until the first city face, 9 afterwards.
+    void setBitmapFontPoints(int points) { m_fontPoints = points; }
+    int bitmapFontPoints() const { return m_fontPoints; }
+
+    // State of the last drawing (for tests and other displays).
+    const QString &lastBoxText() const { return m_boxText; }
+    TColor lastBoxColor() const { return m_boxColor; }
+    TColor lastDialColor() const { return m_lastDialColor; }
+    bool showDateFlag() const { return m_showDateFlag; }
+    int lastDrawnSecond() const { return m_lastSecond; }
+
+private:
+    void countSecondsFrom(qint64 secondStartMs);
+    void countSeconds(qint64 secondStartMs);
+
+    AppliedScheme m_scheme;
+    int m_lastSecond = -1;
+    int m_flipCalls = 0;
+    bool m_showDateFlag = false;
+    qint64 m_lastSecondStartMs = -1;
+    int m_fontPoints = 8;
+    QFont m_bitmapFont;
+    TColor m_fontColor = 0xC0C0C0;
+    QString m_boxText;
+    TColor m_boxColor = 0;
+    TColor m_lastDialColor = 0xFFFFFF;
+};

@@ -1,0 +1,214 @@
+#include "FaceDrawing.h"
+
+#include "TextBytes.h"
+
+#include <QFontDatabase>
+#include <cmath>
+#include <cstdlib>
+
+namespace FaceDrawing {
+
+const QString kMinchoFamily = QStringLiteral("ＭＳ Ｐ明朝");
+const QString kGothicFamily = QStringLiteral("ＭＳ Ｐゴシック");
+
+int minuteSecondAngle(int value, int fractionSeconds)
+{
+    int base = 6 * value - 90;
+    if (base < 0)
+        base += 360;
+    return int(std::lround(base + fractionSeconds * 0.1));
+}
+
+int hourAngle(int hour, int minute)
+{
+    int base = 30 * hour - 90;
+    if (base < 0)
+        base += 360;
+    return int(std::lround(base + minute * 0.5));
+}
+
+QPoint handPoint(QPoint centre, int angleDegrees, int length)
+{
+    const double rad = angleDegrees * kPi / 180.0;
+    return centre + QPoint(int(std::lround(std::cos(rad) * length)), int(std::lround(std::sin(rad) * length)));
+}
+
+uint32_t blend(uint32_t pixel, TColor c, int weight)
+{
+    const int d = weight + 1;
+    const int p0 = int(pixel & 0xFF), p1 = int((pixel >> 8) & 0xFF), p2 = int((pixel >> 16) & 0xFF);
+    const int c0 = int(c & 0xFF), c1 = int((c >> 8) & 0xFF), c2 = int((c >> 16) & 0xFF);
+    // Arithmetic shifts on possibly negative products, as the face always did.
+    const int r0 = (p0 - ((d * (p0 - c0) + 255) >> 8)) & 0xFF;
+    const int r1 = (p1 + ((d * (c1 - p1)) >> 8)) & 0xFF;
+    const int r2 = (p2 + ((d * (c2 - p2)) >> 8)) & 0xFF;
+    return uint32_t(r0) | (uint32_t(r1) << 8) | (uint32_t(r2) << 16);
+}
+
+namespace {
+
+void blendAt(QImage &image, int x, int y, TColor c, int weight)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return;
+    auto *row = reinterpret_cast<uint32_t *>(image.scanLine(y));
+    // The image is opaque RGB32: keep its top byte set.
+    row[x] = blend(row[x], c, weight) | 0xFF000000u;
+}
+
+} // namespace
+
+void antiAliasedLine(QImage &image, int x0, int y0, int x1, int y1, TColor c)
+{
+    if (std::abs(y1 - y0) < std::abs(x1 - x0)) {
+        int y = y0 * 65536;
+        const int step = (x1 == x0) ? 0 : (y1 - y0) * 65536 / (x1 - x0);
+        const int dir = x1 > x0 ? 1 : -1;
+        for (int x = x0; x != x1; x += dir) {
+            const int f = (y / 256) & 255;
+            blendAt(image, x, y / 65536, c, 255 - f);
+            blendAt(image, x, y / 65536 + 1, c, f);
+            y += dir > 0 ? step : -step;
+        }
+    } else {
+        int x = x0 * 65536;
+        const int step = (y1 == y0) ? 0 : (x1 - x0) * 65536 / (y1 - y0);
+        const int dir = y1 > y0 ? 1 : -1;
+        for (int y = y0; y != y1; y += dir) {
+            const int f = (x / 256) & 255;
+            blendAt(image, x / 65536, y, c, 255 - f);
+            blendAt(image, x / 65536 + 1, y, c, f);
+            x += dir > 0 ? step : -step;
+        }
+    }
+}
+
+void drawHand(Canvas &canvas, QPoint centre, int angleDegrees, const Hand &hand, bool highColor)
+{
+    const QPoint tip = handPoint(centre, angleDegrees, hand.length);
+    const QPoint tail = handPoint(centre, angleDegrees + 180, hand.tail);
+    if (hand.width >= 1 || !highColor) {
+        canvas.setPen(hand.color, hand.width);
+        canvas.moveTo(centre.x(), centre.y());
+        canvas.lineTo(tip.x(), tip.y());
+        canvas.moveTo(centre.x(), centre.y());
+        canvas.lineTo(tail.x(), tail.y());
+        return;
+    }
+    antiAliasedLine(*canvas.image(), centre.x(), centre.y(), tip.x(), tip.y(), hand.color);
+    antiAliasedLine(*canvas.image(), centre.x(), centre.y(), tail.x(), tail.y(), hand.color);
+}
+
+void drawDial(Canvas &canvas, int x1, int y1, int x2, int y2, QPoint centre, int r, int s, const DialStyle &style)
+{
+    canvas.setBrush(style.brush);
+    canvas.setPen(0x808080, 3);
+    canvas.ellipse(x1, y1, x2, y2);
+    canvas.setPen(0x404040, 1);
+    canvas.ellipse(x1, y1, x2, y2);
+
+    const int hh = canvas.textHeight(QStringLiteral("1")) / 2;
+    const int hw = canvas.textWidth(QStringLiteral("6")) / 2;
+    for (int k = 0; k < 60; k += 5) {
+        const QPoint mark = handPoint(centre, 6 * k, r);
+        const int h = mark.x(), l = mark.y();
+        canvas.setPen(0, 1);
+        canvas.setBrush(0xFF0000);
+        if (k % 15 == 0) {
+            const int quarter = k / 15;                    // 0: 3 o'clock, 1: 6, 2: 9, 3: 12
+            const bool current = s == ((quarter + 1) % 4) * 15; // 15 for "3", … 0 for "12"
+            if (r < 40) {
+                canvas.roundRect(h - 1, l - 1, h + 2, l + 2, 1, 1);
+            } else if (style.numerals) {
+                const TColor oldColor = canvas.fontColor();
+                canvas.setFontColor(0);
+                canvas.setBrushClear();
+                canvas.font().setBold(current);
+                switch (quarter) {
+                case 0: canvas.textOut(h - 2, l - hh + 1, QStringLiteral("3")); break;
+                case 1: canvas.textOut(h - hw + 1, l - hh, QStringLiteral("6")); break;
+                case 2: canvas.textOut(h - 2, l - hh + 1, QStringLiteral("9")); break;
+                default: canvas.textOut(h - hw - 2 - (current ? 1 : 0), l - 3, QStringLiteral("12")); break;
+                }
+                canvas.font().setBold(false);
+                canvas.setFontColor(oldColor);
+            } else {
+                canvas.setBrush(current ? style.accent : 0xFF0000);
+                switch (quarter) {
+                case 0: canvas.roundRect(h - 1, l - 1, h + 4, l + 2, 1, 1); break;
+                case 1: canvas.roundRect(h - 1, l - 1, h + 2, l + 4, 1, 1); break;
+                case 2: canvas.roundRect(h - 3, l - 1, h + 2, l + 2, 1, 1); break;
+                default: canvas.roundRect(h - 1, l - 3, h + 2, l + 2, 1, 1); break;
+                }
+            }
+        } else if (r <= 40) {
+            canvas.setPixel(h, l, 0);
+        } else {
+            canvas.roundRect(h - 1, l - 1, h + 1, l + 1, 1, 1);
+        }
+    }
+}
+
+QString formatBoxSeconds(int hours, int minutes, int seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+QString japaneseWeekday(const QDate &date)
+{
+    static const char16_t *names[] = {u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
+    return QString::fromUtf16(names[date.dayOfWeek() - 1]);
+}
+
+QString englishWeekday(const QDate &date)
+{
+    static const char *names[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    return QString::fromLatin1(names[date.dayOfWeek() - 1]);
+}
+
+QString boxDateText(const QDate &date, bool english)
+{
+    QString text = QString::number(date.day()) + u' ' + japaneseWeekday(date);
+    if (TextBytes::length(text) < 5)
+        text.prepend(u' ');
+    if (english)
+        text = TextBytes::left(text, 3) + englishWeekday(date);
+    return text;
+}
+
+TColor weekdayColor(const QDate &date)
+{
+    const QString text = date.toString(QStringLiteral("MM/dd")) + QStringLiteral(" (") + japaneseWeekday(date) + u')';
+    if (text.contains(u'日'))
+        return 0x0000FF;
+    if (text.contains(u'土'))
+        return 0xFF0000;
+    return 0;
+}
+
+void registerFontSubstitutions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFont::insertSubstitution(kMinchoFamily, QStringLiteral("IPAPMincho"));
+    QFont::insertSubstitution(kGothicFamily, QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+}
+
+QFont faceFont(const QString &family, int points)
+{
+    registerFontSubstitutions();
+    QFont font(family);
+    // Point sizes as the face was designed for: 96 pixels per inch.
+    font.setPixelSize(int(std::lround(points * 96.0 / 72.0)));
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
+}
+
+} // namespace FaceDrawing

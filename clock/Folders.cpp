@@ -1,0 +1,48 @@
+#include "Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString withSlash(QString dir)
+{
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+bool writableFolder(const QString &dir)
+{
+    // The data folder may not exist yet: it must then be creatable in programDir.
+    QString probe = dir;
+    while (!probe.isEmpty() && !QFileInfo::exists(probe))
+        probe = QFileInfo(QDir::cleanPath(probe)).path();
+    return !probe.isEmpty() && QFileInfo(probe).isWritable();
+}
+
+} // namespace
+
+Folders Folders::build(const QString &programDir, const QString &userName)
+{
+    Folders f;
+    f.programDir = withSlash(programDir);
+    f.sharedDataDir = f.programDir + QStringLiteral("data/");
+    f.soundDir = f.programDir + QStringLiteral("Sound/");
+    f.mediaDir = f.soundDir;
+    const QString beside = f.sharedDataDir + userName + QLatin1Char('/');
+    if (writableFolder(beside)) {
+        f.userDataDir = beside;
+    } else {
+        // An installed copy: keep the user's lists under the user's data folder.
+        QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        if (dataHome.isEmpty())
+            dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+        f.userDataDir = withSlash(dataHome) + QStringLiteral("Horalux/") + userName + QLatin1Char('/');
+    }
+    f.playDir = f.userDataDir + QStringLiteral("play/");
+    QDir().mkpath(f.userDataDir);
+    QDir().mkpath(f.playDir);
+    return f;
+}

@@ -1,0 +1,67 @@
+#include "PathList.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/TextDecode.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace PathList {
+
+QStringList parse(const QByteArray &bytes)
+{
+    const QString text = horalux::platform::decodeUtf8OrCp932(bytes);
+    QStringList out;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            continue;
+        if (i > start)
+            out << text.mid(start, i - start);
+        if (i + 1 < n && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    return out;
+}
+
+QStringList read(const QString &file, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > MaxFileBytes)
+        return {};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes || f.error() != QFileDevice::NoError)
+        return {};
+    if (ok)
+        *ok = true;
+    return parse(bytes);
+}
+
+QByteArray format(const QStringList &paths)
+{
+    QByteArray out;
+    for (const QString &p : paths) {
+        // The format cannot hold a line break inside a path: such an entry
+        // would come back as two other paths, so it is left out. An empty
+        // entry would not come back at all.
+        if (p.isEmpty() || p.contains(QLatin1Char('\r')) || p.contains(QLatin1Char('\n')))
+            continue;
+        out += p.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool write(const QString &file, const QStringList &paths)
+{
+    return horalux::platform::writeFileAtomically(file, format(paths), 0644);
+}
+
+} // namespace PathList

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ClockFace.h"
+#include "ClockLayout.h"
+#include "ClockSettings.h"
+#include "Folders.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QAbstractButton;
+class QCheckBox;
+class QToolButton;
+class TTimeCountThread;
+
+// Displays the face bitmap over the whole client area.
+class TFaceImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFaceImage(QWidget *parent) : QWidget(parent) {}
+    QImage bitmap;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+// The clock window.
+class TVennicClockDlg : public QWidget {
+    Q_OBJECT
+public:
+    static QString applicationTitle() { return QStringLiteral("Horalux"); }
+
+    // Builds the folders for programDir (the executable's folder) and probes the machine.
+    explicit TVennicClockDlg(const QString &programDir, QWidget *parent = nullptr);
+    ~TVennicClockDlg() override;
+
+    // Lifecycle handlers, in the order the window runs them.
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery();
+    void FormDestroy();
+
+    void CloseBtnClick();
+
+    // Face: draws when forced or the second changed; the heartbeat calls it with false.
+    bool DrawFace(bool forced);
+    void ApplyColorScheme(int n);
+    void ApplyLayout();
+    void UpdateTitleStrip();
+    void Timer1Timer();
+
+    ClockSettings settings;
+    Folders folders;
+    ClockFace face;
+    ClockLayout layout;
+
+    // Machine facts.
+    int OsLevel = 0;
+    int ColorDepth = 24;
+    bool HasImageNameApi = false;
+    bool IsAdmin = false;
+    bool highColor() const { return ColorDepth > 10; }
+
+    // Display state shared by several behaviours.
+    bool ModeFlag = false;
+    bool DialogOpen = false;
+    int CountMode = 0;
+    int ProximityLevel = 0;
+    bool OverCurrentTimeButton = false;
+    TColor WeekdayColor = 0;
+    bool NormalDisplayChecked = false;
+
+    QStringList SignalSoundHistory;
+    QStringList AlarmSoundHistory;
+
+    TTimeCountThread *heartbeat() const { return m_heartbeat.get(); }
+    const QImage &faceBitmap() const { return Image1->bitmap; }
+    int cityCount() const { return 0; }
+
+    TFaceImage *Image1 = nullptr;
+    QToolButton *CloseBtn = nullptr;
+    QCheckBox *NewCheckBox1 = nullptr;
+    QCheckBox *NewCheckBox2 = nullptr;
+    QToolButton *SwitchButton2 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QLabel *Panel1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+signals:
+    void faceDrawn();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    FaceInputs faceInputs() const;
+    void placeControls();
+
+    std::unique_ptr<TTimeCountThread> m_heartbeat;
+    TColor m_windowFallback = 0xC0C0C0;
+    TColor m_formColor = 0x808080;
+    bool m_created = false;
+    bool m_shown = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+// sndPlaySoundA stand-in on GStreamer: one system sound at a time per
+// process, played asynchronously into HORALUX_AUDIO_SINK.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace horalux::platform {
+
+class SoundPipeline;
+
+class SystemSound : public QObject {
+    Q_OBJECT
+
+public:
+    // The SND_ flag values the clock passes.
+    enum Flag : unsigned {
+        Sync = 0x0000,
+        Async = 0x0001,
+        NoDefault = 0x0002,
+        NoStop = 0x0010,
+    };
+
+    explicit SystemSound(QObject *parent = nullptr);
+    ~SystemSound() override;
+
+    // sndPlaySoundA(path, flags), always asynchronous:
+    // - NoStop while a sound plays: false, nothing changes (with an empty path
+    //   this is the "is a sound playing" question);
+    // - empty path: stops the playing sound, true;
+    // - otherwise the playing sound stops and the file starts; false when it is
+    //   missing or cannot be played (no default sound is played instead).
+    bool play(const QString &path, unsigned flags);
+    void stop();
+    bool isPlaying() const;
+
+    // Where the sound goes: a GStreamer sink description, by default
+    // HORALUX_AUDIO_SINK (empty = the desktop's audio).
+    void setSinkDescription(const QByteArray &description) { m_sinkDescription = description; }
+
+signals:
+    void started(const QString &path);
+    // The sound ended by itself (not when it was stopped or replaced).
+    void finished();
+
+private:
+    QByteArray m_sinkDescription;
+    std::unique_ptr<SoundPipeline> m_sound;
+};
+
+// The process-wide system sound the clock and its dialogs share (lives in the
+// GUI thread, created on first use).
+SystemSound &systemSound();
+
+} // namespace horalux::platform
