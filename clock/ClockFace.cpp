@@ -9,24 +9,19 @@ using namespace FaceDrawing;
 
 ClockFace::ClockFace() : m_bitmapFont(faceFont(kGothicFamily, 8)) {}
 
-void ClockFace::countSecondsFrom(qint64 monotonicMs)
-{
-    m_lastChangeMs = monotonicMs;
-    m_carryMs = 0;
-}
+void ClockFace::countSecondsFrom(qint64 secondStartMs) { m_lastSecondStartMs = secondStartMs; }
 
-void ClockFace::countSeconds(qint64 monotonicMs)
+void ClockFace::countSeconds(qint64 secondStartMs)
 {
-    // Advance by the whole seconds that really passed, so a window that was
-    // blocked for a while does not lose them. The carry keeps rounding from
-    // drifting over many changes.
+    // Advance by the whole seconds that really passed (measured on the
+    // monotonic clock from the start of one wall-clock second to the start of
+    // the next seen one), so a window that was blocked loses no seconds.
     int n = 1;
-    if (m_lastChangeMs >= 0) {
-        const qint64 elapsed = monotonicMs - m_lastChangeMs + m_carryMs;
+    if (m_lastSecondStartMs >= 0) {
+        const qint64 elapsed = secondStartMs - m_lastSecondStartMs;
         n = int(std::max<qint64>(1, (elapsed + 500) / 1000));
-        m_carryMs = std::clamp<qint64>(elapsed - qint64(n) * 1000, -500, 500);
     }
-    m_lastChangeMs = monotonicMs;
+    m_lastSecondStartMs = secondStartMs;
     runSeconds += n;
     shownSeconds += n;
 }
@@ -56,10 +51,12 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     if (!forced && second == m_lastSecond && !in.modeFlag)
         return false;
     if (second != m_lastSecond) {
+        // The monotonic time at which the current wall-clock second began.
+        const qint64 secondStartMs = clock.monotonicMs() - t.msec();
         if (m_lastSecond >= 0)
-            countSeconds(clock.monotonicMs());
+            countSeconds(secondStartMs);
         else
-            countSecondsFrom(clock.monotonicMs());
+            countSecondsFrom(secondStartMs);
         m_lastSecond = second;
     }
 

@@ -67,18 +67,15 @@ public:
     bool showDateFlag() const { return m_showDateFlag; }
     int lastDrawnSecond() const { return m_lastSecond; }
 
-    // Restarts the seconds counting from now (count-timer reset keeps the phase).
-    void countSecondsFrom(qint64 monotonicMs);
-
 private:
-    void countSeconds(qint64 monotonicMs);
+    void countSecondsFrom(qint64 secondStartMs);
+    void countSeconds(qint64 secondStartMs);
 
     AppliedScheme m_scheme;
     int m_lastSecond = -1;
     int m_flipCalls = 0;
     bool m_showDateFlag = false;
-    qint64 m_lastChangeMs = -1;
-    qint64 m_carryMs = 0;
+    qint64 m_lastSecondStartMs = -1;
     int m_fontPoints = 8;
     QFont m_bitmapFont;
     TColor m_fontColor = 0xC0C0C0;

@@ -453,3 +453,28 @@ TEST(PathList, FilesThatAreNotListsAreRefused)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QStringLiteral("/a"));
 }
+
+TEST_F(SettingsStoreTest, WindowFacingCallsWithFolders)
+{
+    Folders folders;
+    folders.programDir = programDir();
+    folders.userDataDir = tmp.path() + "/Horalux/data/me/";
+    ClockSettings s;
+    s.soundpath = QStringLiteral("/default.wav"); // the window's default stays when the store has none
+    SettingsStore().load(s, link, folders, exe());
+    EXPECT_EQ(RegFileStore(storeFile()).value(kKey, "updatepath")->text, folders.programDir);
+    EXPECT_EQ(s.soundpath, QStringLiteral("/default.wav"));
+
+    const QString kept = tmp.path() + "/a.wav";
+    touch(kept);
+    QStringList signal{kept, tmp.path() + "/gone.wav"};
+    QStringList alarm;
+    ASSERT_TRUE(SettingsStore::saveHistories(folders, signal, alarm));
+    EXPECT_EQ(signal, QStringList{kept});
+    QStringList signalBack{"stale"}, alarmBack{"stale"};
+    SettingsStore::loadHistories(folders, signalBack, alarmBack);
+    EXPECT_EQ(signalBack, QStringList{kept});
+    EXPECT_EQ(alarmBack, QStringList());
+    EXPECT_EQ(SettingsStore::signalHistoryFile(folders.userDataDir), folders.signalSoundHistoryFile());
+    EXPECT_EQ(SettingsStore::alarmHistoryFile(folders.userDataDir), folders.alarmSoundHistoryFile());
+}

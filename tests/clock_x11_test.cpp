@@ -1,0 +1,119 @@
+// The Clock program under a real X server and window manager: one window
+// titled "Horalux" at its place, a second start refused, a close request from
+// the window manager ends the program.
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args, int timeoutMs = 10000)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(timeoutMs);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList clockWindows()
+{
+    const QString out = run("xdotool", {"search", "--onlyvisible", "--name", "^Horalux$"});
+    return out.isEmpty() ? QStringList{} : out.split('\n');
+}
+
+QStringList waitForWindows(int count, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    QStringList windows;
+    while (t.elapsed() < timeoutMs) {
+        windows = clockWindows();
+        if (windows.size() >= count)
+            return windows;
+        QThread::msleep(100);
+    }
+    return windows;
+}
+
+class ClockProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "needs Xvfb";
+        clock.setProgram(horalux::test::programDir() + "/Clock");
+        clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        clock.start();
+        ASSERT_TRUE(clock.waitForStarted());
+        windows = waitForWindows(1);
+        ASSERT_EQ(windows.size(), 1);
+    }
+    void TearDown() override
+    {
+        if (clock.state() != QProcess::NotRunning) {
+            clock.kill();
+            clock.waitForFinished();
+        }
+    }
+    QProcess clock;
+    QStringList windows;
+};
+
+} // namespace
+
+TEST_F(ClockProcess, OneSmallWindowAtTheTopEdge)
+{
+    QThread::msleep(500);
+    const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", windows.first()});
+    EXPECT_TRUE(geometry.contains("WIDTH=135")) << qPrintable(geometry);
+    EXPECT_TRUE(geometry.contains("HEIGHT=105")) << qPrintable(geometry);
+    const QString screen = run("xdotool", {"getdisplaygeometry"});
+    const int screenWidth = screen.section(' ', 0, 0).toInt();
+    EXPECT_TRUE(geometry.contains(QString("X=%1").arg(screenWidth / 2 - 80))) << qPrintable(geometry);
+    EXPECT_TRUE(geometry.contains("Y=0")) << qPrintable(geometry);
+
+    // No taskbar entry: the window is skipped by pagers and task lists.
+    const QString state = run("xprop", {"-id", windows.first(), "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE"});
+    EXPECT_TRUE(state.contains("_NET_WM_WINDOW_TYPE_UTILITY") || state.contains("SKIP_TASKBAR")) << qPrintable(state);
+}
+
+TEST_F(ClockProcess, SecondStartIsRefusedWithTheMessage)
+{
+    // Without a display to show the box on, the text goes to stderr.
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(env);
+    second.start(horalux::test::programDir() + "/Clock");
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("Horalux は実行中です。"));
+
+    // On the display: a message box titled "Horalux"; answering it ends the second start.
+    QProcess boxed;
+    boxed.start(horalux::test::programDir() + "/Clock");
+    const QStringList withBox = waitForWindows(2);
+    ASSERT_EQ(withBox.size(), 2) << "the message box";
+    QString box;
+    for (const QString &w : withBox)
+        if (w != windows.first())
+            box = w;
+    run("xdotool", {"windowactivate", "--sync", box});
+    run("xdotool", {"key", "--window", box, "Return"});
+    ASSERT_TRUE(boxed.waitForFinished(10000));
+    EXPECT_EQ(boxed.exitCode(), 0);
+    EXPECT_EQ(clockWindows(), windows) << "the first clock is untouched";
+    EXPECT_EQ(clock.state(), QProcess::Running);
+}
+
+TEST_F(ClockProcess, CloseRequestFromTheWindowManagerEndsTheProgram)
+{
+    QThread::msleep(500);
+    run("wmctrl", {"-c", "Horalux"});
+    ASSERT_TRUE(clock.waitForFinished(10000));
+    EXPECT_EQ(clock.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(clock.exitCode(), 0);
+}
