@@ -78,3 +78,35 @@ TEST(ClockWindow, FaceKeepsAdvancingUnderAModalDialogAndClosesCleanly)
     dlg.reset();
     pumpFor(400);
 }
+
+TEST(ClockWindow, SettingsAndPositionSurviveARestart)
+{
+    QTemporaryDir dir;
+    const QString store = dir.path() + "/Horalux.reg";
+    {
+        TVennicClockDlg first(horalux::test::programDir());
+        first.storeFile = store;
+        first.settings.hour = 7;
+        first.settings.min = 30;
+        first.NewCheckBox2->setChecked(true);
+        first.move(-30, -5);
+        first.close();
+        EXPECT_TRUE(first.settingsSaved);
+    }
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("\"anaxy\"=dword:ffe2fffb")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\"alarm sw\"=dword:00000001")) << qPrintable(text);
+
+    // The settings are read in FormCreate, which the constructor runs; point
+    // the second window at the same store through the default location.
+    horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    QDir().mkpath(dir.path() + "/Vennic");
+    QFile::copy(store, dir.path() + "/Vennic/Horalux.reg");
+    TVennicClockDlg second(horalux::test::programDir());
+    EXPECT_EQ(second.settings.hour, 7);
+    EXPECT_EQ(second.settings.min, 30);
+    EXPECT_TRUE(second.NewCheckBox2->isChecked());
+    EXPECT_EQ(second.pos(), QPoint(-30, -5));
+}
