@@ -98,6 +98,13 @@ MediaGraph::~MediaGraph()
     releaseVideoWindow();
 }
 
+void MediaGraph::setSinkDescriptions(const QByteArray &audio, const QByteArray &video)
+{
+    m_sinksOverridden = true;
+    m_audioSink = audio;
+    m_videoSink = video;
+}
+
 bool MediaGraph::renderFile(const QString &path, Build build, QString *error)
 {
     m_pipeline.reset();
@@ -154,9 +161,9 @@ bool MediaGraph::renderFile(const QString &path, Build build, QString *error)
         if (videoSink)
             g_object_set(videoSink, "sync", FALSE, nullptr);
     } else {
-        audioSink = createAudioSink(&why);
+        audioSink = createSink(m_sinksOverridden ? m_audioSink : audioSinkDescription(), "autoaudiosink", &why);
         if (audioSink)
-            videoSink = createVideoSink(&why);
+            videoSink = createSink(m_sinksOverridden ? m_videoSink : videoSinkDescription(), "autovideosink", &why);
     }
     if (!audioSink || !videoSink) {
         if (audioSink)
