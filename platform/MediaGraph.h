@@ -138,6 +138,7 @@ private:
     int m_videoStreams = 0;
     qint64 m_durationNs = -1;
     mutable qint64 m_lastPositionNs = 0;
+    bool m_moved = false; // ran since the last preroll or seek
     qint64 m_stopNs = -1; // -1: the end of the media
     double m_rate = 1.0;
     long m_volume = kVolumeFull;
