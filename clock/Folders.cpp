@@ -13,13 +13,11 @@ QString withSlash(QString dir)
     return dir;
 }
 
-bool writableFolder(const QString &dir)
+// The folder beside the program is used when it exists or can be made, and
+// can be written.
+bool usableFolder(const QString &dir)
 {
-    // The data folder may not exist yet: it must then be creatable in programDir.
-    QString probe = dir;
-    while (!probe.isEmpty() && !QFileInfo::exists(probe))
-        probe = QFileInfo(QDir::cleanPath(probe)).path();
-    return !probe.isEmpty() && QFileInfo(probe).isWritable();
+    return QDir().mkpath(dir) && QFileInfo(dir).isWritable();
 }
 
 } // namespace
@@ -32,7 +30,7 @@ Folders Folders::build(const QString &programDir, const QString &userName)
     f.soundDir = f.programDir + QStringLiteral("Sound/");
     f.mediaDir = f.soundDir;
     const QString beside = f.sharedDataDir + userName + QLatin1Char('/');
-    if (writableFolder(beside)) {
+    if (usableFolder(beside)) {
         f.userDataDir = beside;
     } else {
         // An installed copy: keep the user's lists under the user's data folder.

@@ -266,3 +266,16 @@ bool SettingsStore::saveHistory(const QString &file, QStringList &history)
         return false;
     return PathList::write(file, history);
 }
+
+void SettingsStore::loadHistories(const Folders &folders, QStringList &signalHistory, QStringList &alarmHistory)
+{
+    signalHistory = loadHistory(signalHistoryFile(folders.userDataDir));
+    alarmHistory = loadHistory(alarmHistoryFile(folders.userDataDir));
+}
+
+bool SettingsStore::saveHistories(const Folders &folders, QStringList &signalHistory, QStringList &alarmHistory)
+{
+    const bool first = saveHistory(signalHistoryFile(folders.userDataDir), signalHistory);
+    const bool second = saveHistory(alarmHistoryFile(folders.userDataDir), alarmHistory);
+    return first && second;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClockSettings.h"
+#include "Folders.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,13 +16,11 @@ class RegistryRoot;
 //
 // The clock window calls, in FormCreate (after setting the defaults that
 // depend on the machine: "anaxy" from the screen, "soundpath" from SoundDir):
-//     SettingsStore().load(Settings, *ShellLink1, ProgramDir, executablePath);
-//     SignalSoundHistory = SettingsStore::loadHistory(SettingsStore::signalHistoryFile(UserDataDir));
-//     AlarmSoundHistory  = SettingsStore::loadHistory(SettingsStore::alarmHistoryFile(UserDataDir));
+//     SettingsStore().load(settings, *ShellLink1, folders, executablePath);
+//     SettingsStore::loadHistories(folders, SignalSoundHistory, AlarmSoundHistory);
 // and in FormCloseQuery (after packing the window position into "anaxy"):
-//     SettingsStore().save(Settings);
-//     SettingsStore::saveHistory(SettingsStore::signalHistoryFile(UserDataDir), SignalSoundHistory);
-//     SettingsStore::saveHistory(SettingsStore::alarmHistoryFile(UserDataDir), AlarmSoundHistory);
+//     SettingsStore().save(settings);
+//     SettingsStore::saveHistories(folders, SignalSoundHistory, AlarmSoundHistory);
 class SettingsStore {
 public:
     static QString keyPath() { return QStringLiteral("Software\\Vennic\\Horalux"); }
@@ -44,6 +43,11 @@ public:
     // through the shortcut helper and "statup"/"updatepath" are written at once.
     LoadReport load(ClockSettings &s, TShellLink &shellLink, const QString &programDir, const QString &executablePath,
                     const QString &title = appTitle()) const;
+    LoadReport load(ClockSettings &s, TShellLink &shellLink, const Folders &folders, const QString &executablePath,
+                    const QString &title = appTitle()) const
+    {
+        return load(s, shellLink, folders.programDir, executablePath, title);
+    }
     // Writes the 32 values of the close; false when the store file could not
     // be written (the old file then stays as it was).
     bool save(const ClockSettings &s) const;
@@ -66,6 +70,11 @@ public:
     // in place, as the clock keeps it.
     static bool saveHistory(const QString &file, QStringList &history);
     static void pruneHistory(QStringList &history);
+
+    // Both histories from / to folders.userDataDir; save answers whether
+    // both files were written.
+    static void loadHistories(const Folders &folders, QStringList &signalHistory, QStringList &alarmHistory);
+    static bool saveHistories(const Folders &folders, QStringList &signalHistory, QStringList &alarmHistory);
 
 private:
     QString m_storeFile;

@@ -1,6 +1,8 @@
 #include "VennicClockDlg.h"
 
 #include "FaceDrawing.h"
+#include "SettingsStore.h"
+#include "shell/ShellLink.h"
 #include "TimeSource.h"
 #include "options/TimeCountThread.h"
 #include "platform/MachineFacts.h"
@@ -9,19 +11,28 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdio>
 
 void TFaceImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawImage(0, 0, bitmap);
+    // Start-up time probe for the benchmarks.
+    static bool reported = qEnvironmentVariableIsEmpty("HORALUX_REPORT_FIRST_FRAME");
+    if (!reported && !bitmap.isNull()) {
+        reported = true;
+        std::fprintf(stderr, "first frame: %lld ms\n", static_cast<long long>(MachineFacts::processAgeMs()));
+    }
 }
 
-TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent) : QWidget(parent)
+TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, const QString &executablePath)
+    : QWidget(parent), m_executablePath(executablePath)
 {
     setObjectName(QStringLiteral("VennicClockDlg"));
     setWindowTitle(applicationTitle());
@@ -44,6 +55,10 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent) : Q
 
     folders = Folders::build(programDir, MachineFacts::userName());
     settings.soundpath = folders.defaultSignalSound();
+    if (m_executablePath.isEmpty())
+        m_executablePath = folders.programDir + QStringLiteral("Clock");
+    ShellLink1 = new TShellLink(this);
+    ShellLink1->setObjectName(QStringLiteral("ShellLink1"));
 
     Image1 = new TFaceImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -86,8 +101,15 @@ void TVennicClockDlg::FormCreate()
     if (m_created)
         return;
     m_created = true;
+    SettingsStore(storeFile).load(settings, *ShellLink1, folders.programDir, m_executablePath);
+    NewCheckBox1->setChecked(settings.timeSignal);
+    NewCheckBox2->setChecked(settings.alarmSw);
     ApplyLayout();
     move(ClockSettings::positionLeft(settings.anaxy), ClockSettings::positionTop(settings.anaxy));
+    if (QFileInfo::exists(folders.signalSoundHistoryFile()))
+        SignalSoundHistory = SettingsStore::loadHistory(folders.signalSoundHistoryFile());
+    if (QFileInfo::exists(folders.alarmSoundHistoryFile()))
+        AlarmSoundHistory = SettingsStore::loadHistory(folders.alarmSoundHistoryFile());
     Image1->bitmap = QImage(Image1->size(), QImage::Format_RGB32);
     Image1->bitmap.fill(Qt::white);
     ApplyColorScheme(settings.anacolorNo);
@@ -108,6 +130,15 @@ void TVennicClockDlg::FormCloseQuery()
 {
     if (m_heartbeat)
         m_heartbeat->requestStop();
+    settings.anaxy = ClockSettings::packPosition(x(), y());
+    settings.timeSignal = NewCheckBox1->isChecked();
+    settings.alarmSw = NewCheckBox2->isChecked();
+    settingsSaved = SettingsStore(storeFile).save(settings);
+    // No user account control here: the lists are always written.
+    if (!HasImageNameApi || IsAdmin) {
+        SettingsStore::saveHistory(folders.signalSoundHistoryFile(), SignalSoundHistory);
+        SettingsStore::saveHistory(folders.alarmSoundHistoryFile(), AlarmSoundHistory);
+    }
 }
 
 void TVennicClockDlg::FormDestroy()

@@ -15,6 +15,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QToolButton;
+class TShellLink;
 class TTimeCountThread;
 
 // Displays the face bitmap over the whole client area.
@@ -35,7 +36,8 @@ public:
     static QString applicationTitle() { return QStringLiteral("Horalux"); }
 
     // Builds the folders for programDir (the executable's folder) and probes the machine.
-    explicit TVennicClockDlg(const QString &programDir, QWidget *parent = nullptr);
+    explicit TVennicClockDlg(const QString &programDir, QWidget *parent = nullptr,
+                             const QString &executablePath = QString());
     ~TVennicClockDlg() override;
 
     // Lifecycle handlers, in the order the window runs them.
@@ -76,6 +78,10 @@ public:
 
     QStringList SignalSoundHistory;
     QStringList AlarmSoundHistory;
+    TShellLink *ShellLink1 = nullptr;
+    // Where the settings are kept (empty: the default store file).
+    QString storeFile;
+    bool settingsSaved = false;
 
     TTimeCountThread *heartbeat() const { return m_heartbeat.get(); }
     const QImage &faceBitmap() const { return Image1->bitmap; }
@@ -103,6 +109,7 @@ private:
     void placeControls();
 
     std::unique_ptr<TTimeCountThread> m_heartbeat;
+    QString m_executablePath;
     TColor m_windowFallback = 0xC0C0C0;
     TColor m_formColor = 0x808080;
     bool m_created = false;

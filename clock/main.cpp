@@ -42,7 +42,7 @@ int main(int argc, char **argv)
 
     int rc = 0;
     try {
-        TVennicClockDlg clock(QCoreApplication::applicationDirPath());
+        TVennicClockDlg clock(QCoreApplication::applicationDirPath(), nullptr, QCoreApplication::applicationFilePath());
         clock.setProperty("quitOnClose", true);
         clock.show();
         rc = app.exec();

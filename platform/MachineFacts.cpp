@@ -41,4 +41,25 @@ qint64 uptimeMs()
     return ok && seconds >= 0 ? qint64(seconds * 1000.0) : 0;
 }
 
+qint64 processAgeMs()
+{
+    QFile f(QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name, which may hold blanks and parentheses.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // starttime is field 22 of the line, the 20th after the name.
+    if (fields.size() < 20)
+        return -1;
+    const qint64 startTicks = fields.at(19).toLongLong();
+    const long hz = sysconf(_SC_CLK_TCK);
+    if (hz <= 0)
+        return -1;
+    return uptimeMs() - startTicks * 1000 / hz;
+}
+
 } // namespace MachineFacts

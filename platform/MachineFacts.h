@@ -18,5 +18,7 @@ bool isAdmin();
 QString userName();
 // System uptime in milliseconds (/proc/uptime); 0 when unknown.
 qint64 uptimeMs();
+// Milliseconds since this process started (10 ms resolution); -1 when unknown.
+qint64 processAgeMs();
 
 } // namespace MachineFacts

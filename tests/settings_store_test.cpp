@@ -414,6 +414,7 @@ TEST(PathList, LinesAndEncodings)
         {"spaces kept", " /a b \r\n", {" /a b "}},
         {"UTF-8 with BOM", "\xEF\xBB\xBF/音楽/a.wav\r\n", {"/音楽/a.wav"}},
         {"CP932 from Windows", "C:\\\x89\xB9\x8A\x79\\\x8E\x9E\x8C\x76.wav\r\n", {"C:\\音楽\\時計.wav"}},
+        {"byte-order mark at a join of two lists", "/a\r\n\xEF\xBB\xBF/b\r\n\xEF\xBB\xBF\r\n", {"/a", "/b"}},
         {"empty", "", {}},
     };
     for (const auto &c : cases)
@@ -452,4 +453,29 @@ TEST(PathList, FilesThatAreNotListsAreRefused)
     EXPECT_TRUE(ok);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QStringLiteral("/a"));
+}
+
+TEST_F(SettingsStoreTest, WindowFacingCallsWithFolders)
+{
+    Folders folders;
+    folders.programDir = programDir();
+    folders.userDataDir = tmp.path() + "/Horalux/data/me/";
+    ClockSettings s;
+    s.soundpath = QStringLiteral("/default.wav"); // the window's default stays when the store has none
+    SettingsStore().load(s, link, folders, exe());
+    EXPECT_EQ(RegFileStore(storeFile()).value(kKey, "updatepath")->text, folders.programDir);
+    EXPECT_EQ(s.soundpath, QStringLiteral("/default.wav"));
+
+    const QString kept = tmp.path() + "/a.wav";
+    touch(kept);
+    QStringList signal{kept, tmp.path() + "/gone.wav"};
+    QStringList alarm;
+    ASSERT_TRUE(SettingsStore::saveHistories(folders, signal, alarm));
+    EXPECT_EQ(signal, QStringList{kept});
+    QStringList signalBack{"stale"}, alarmBack{"stale"};
+    SettingsStore::loadHistories(folders, signalBack, alarmBack);
+    EXPECT_EQ(signalBack, QStringList{kept});
+    EXPECT_EQ(alarmBack, QStringList());
+    EXPECT_EQ(SettingsStore::signalHistoryFile(folders.userDataDir), folders.signalSoundHistoryFile());
+    EXPECT_EQ(SettingsStore::alarmHistoryFile(folders.userDataDir), folders.alarmSoundHistoryFile());
 }

@@ -1,0 +1,112 @@
+// The clock window itself (offscreen): start-up state, the face advancing under
+// a modal dialog, and a clean close while the heartbeat runs.
+#include "TimeSource.h"
+#include "VennicClockDlg.h"
+#include "options/TimeCountThread.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+void pumpFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+TEST(ClockWindow, StartsWithItsDefaultsAndFolders)
+{
+    TVennicClockDlg dlg(horalux::test::programDir());
+    EXPECT_EQ(dlg.windowTitle(), "Horalux");
+    EXPECT_EQ(dlg.size(), QSize(135, 105));
+    EXPECT_TRUE(dlg.windowFlags() & Qt::Tool) << "no taskbar entry";
+    EXPECT_EQ(dlg.Image1->size(), QSize(133, 103));
+    EXPECT_EQ(dlg.faceBitmap().format(), QImage::Format_RGB32);
+    EXPECT_EQ(dlg.CloseBtn->geometry(), QRect(117, 2, 15, 15)) << "client coordinates inside the border";
+    EXPECT_EQ(dlg.NewCheckBox1->toolTip(), "時報");
+    EXPECT_EQ(dlg.NewCheckBox2->toolTip(), "アラーム");
+    EXPECT_EQ(dlg.SwitchButton2->toolTip(), "現在時刻");
+    EXPECT_EQ(dlg.Timer1->interval(), 100);
+    EXPECT_EQ(dlg.CountMode, 0);
+    EXPECT_TRUE(dlg.folders.userDataDir.startsWith(dlg.folders.programDir + "data/"));
+    EXPECT_TRUE(QFileInfo(dlg.folders.playDir).isDir());
+    EXPECT_EQ(dlg.settings.soundpath, dlg.folders.soundDir + "時計.wav");
+    EXPECT_EQ(dlg.settings.anacolorNo, 6);
+    // The silver scheme picture gave the colours (not the grey fallback).
+    EXPECT_TRUE(dlg.face.scheme().fromPicture);
+}
+
+TEST(ClockWindow, ReadOnlyProgramFolderKeepsUserDataUnderXdgDataHome)
+{
+    // /proc takes no new folders, not even from root: like an installed copy.
+    const Folders f = Folders::build("/proc/horalux-installed", "someone");
+    EXPECT_EQ(f.programDir, "/proc/horalux-installed/");
+    EXPECT_EQ(f.sharedDataDir, "/proc/horalux-installed/data/");
+    EXPECT_EQ(f.userDataDir, qEnvironmentVariable("XDG_DATA_HOME") + "/Horalux/someone/");
+    EXPECT_EQ(f.playDir, f.userDataDir + "play/");
+    EXPECT_TRUE(QFileInfo(f.playDir).isDir());
+}
+
+TEST(ClockWindow, FaceKeepsAdvancingUnderAModalDialogAndClosesCleanly)
+{
+    auto dlg = std::make_unique<TVennicClockDlg>(horalux::test::programDir());
+    dlg->show();
+    int drawn = 0;
+    QObject::connect(dlg.get(), &TVennicClockDlg::faceDrawn, [&] { ++drawn; });
+    QDialog modal;
+    QTimer::singleShot(2300, &modal, &QDialog::accept);
+    modal.exec();
+    EXPECT_GE(drawn, 2) << "a new second is drawn at least twice in 2.3 s";
+    EXPECT_GE(dlg->heartbeat()->runs(), 6);
+
+    // Close while the heartbeat runs, then destroy at once: no run reaches the
+    // destroyed window (ASan watches this).
+    dlg->close();
+    EXPECT_TRUE(dlg->heartbeat()->stopRequested());
+    dlg.reset();
+    pumpFor(400);
+}
+
+TEST(ClockWindow, SettingsAndPositionSurviveARestart)
+{
+    QTemporaryDir dir;
+    const QString store = dir.path() + "/Horalux.reg";
+    {
+        TVennicClockDlg first(horalux::test::programDir());
+        first.storeFile = store;
+        first.settings.hour = 7;
+        first.settings.min = 30;
+        first.NewCheckBox2->setChecked(true);
+        first.move(-30, -5);
+        first.close();
+        EXPECT_TRUE(first.settingsSaved);
+    }
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("\"anaxy\"=dword:ffe2fffb")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\"alarm sw\"=dword:00000001")) << qPrintable(text);
+
+    // The settings are read in FormCreate, which the constructor runs; point
+    // the second window at the same store through the default location.
+    horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    QDir().mkpath(dir.path() + "/Vennic");
+    QFile::copy(store, dir.path() + "/Vennic/Horalux.reg");
+    TVennicClockDlg second(horalux::test::programDir());
+    EXPECT_EQ(second.settings.hour, 7);
+    EXPECT_EQ(second.settings.min, 30);
+    EXPECT_TRUE(second.NewCheckBox2->isChecked());
+    EXPECT_EQ(second.pos(), QPoint(-30, -5));
+}
