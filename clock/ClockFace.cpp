@@ -96,7 +96,12 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     }
 
     // The maker's mark.
-    canvas.setFont(faceFont(kMinchoFamily, m_fontPoints));
+    if (m_fontsFor != m_fontPoints) {
+        m_minchoFont = faceFont(kMinchoFamily, m_fontPoints);
+        m_gothicFont = faceFont(kGothicFamily, m_fontPoints);
+        m_fontsFor = m_fontPoints;
+    }
+    canvas.setFont(m_minchoFont);
     canvas.setBrushClear();
     canvas.textOut(32, 26, QStringLiteral("Vennic"));
 
@@ -116,7 +121,7 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     }
 
     // Box frame with its sunken edge.
-    canvas.setFont(faceFont(kGothicFamily, m_fontPoints));
+    canvas.setFont(m_gothicFont);
     const int tw = canvas.textWidth(m_boxText);
     const int x0 = FaceCentre.x() - tw / 2;
     if (in.highColor) {

@@ -78,6 +78,9 @@ private:
     qint64 m_lastSecondStartMs = -1;
     int m_fontPoints = 8;
     QFont m_bitmapFont;
+    QFont m_minchoFont;
+    QFont m_gothicFont;
+    int m_fontsFor = 0;
     TColor m_fontColor = 0xC0C0C0;
     QString m_boxText;
     TColor m_boxColor = 0;

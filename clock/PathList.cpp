@@ -17,8 +17,12 @@ QStringList parse(const QByteArray &bytes)
     for (qsizetype i = 0; i <= n; ++i) {
         if (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
             continue;
-        if (i > start)
-            out << text.mid(start, i - start);
+        QString line = text.mid(start, i - start);
+        // Lists joined from several files keep a byte-order mark at each join.
+        while (line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (!line.isEmpty())
+            out << line;
         if (i + 1 < n && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
             ++i;
         start = i + 1;

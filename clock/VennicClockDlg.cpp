@@ -212,11 +212,17 @@ void TVennicClockDlg::ApplyColorScheme(int n)
                                                     layout.switchButton2, highColor(), m_windowFallback);
     face.setScheme(scheme);
     m_formColor = scheme.formColor;
-    const QString boxStyle = QStringLiteral("background-color: %1;").arg(toQColor(scheme.colors.window).name());
-    NewCheckBox1->setStyleSheet(boxStyle);
-    NewCheckBox2->setStyleSheet(boxStyle);
-    Panel1->setStyleSheet(QStringLiteral("background-color: %1;").arg(toQColor(scheme.colors.panel).name()));
-    SpeedButton1->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(toQColor(scheme.colors.text).name()));
+    // Palettes, not style sheets: the controls repaint with the face every second.
+    auto colour = [](QWidget *w, QPalette::ColorRole role, TColor c) {
+        QPalette pal = w->palette();
+        pal.setColor(role, toQColor(c));
+        w->setPalette(pal);
+        w->setAutoFillBackground(role == QPalette::Window);
+    };
+    colour(NewCheckBox1, QPalette::Window, scheme.colors.window);
+    colour(NewCheckBox2, QPalette::Window, scheme.colors.window);
+    colour(Panel1, QPalette::Window, scheme.colors.panel);
+    colour(SpeedButton1, QPalette::ButtonText, scheme.colors.text);
     update();
 }
 

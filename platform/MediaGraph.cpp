@@ -98,6 +98,13 @@ MediaGraph::~MediaGraph()
     releaseVideoWindow();
 }
 
+void MediaGraph::setSinkDescriptions(const QByteArray &audio, const QByteArray &video)
+{
+    m_sinksOverridden = true;
+    m_audioSink = audio;
+    m_videoSink = video;
+}
+
 bool MediaGraph::renderFile(const QString &path, Build build, QString *error)
 {
     m_pipeline.reset();
@@ -106,6 +113,7 @@ bool MediaGraph::renderFile(const QString &path, Build build, QString *error)
     m_audioStreams = m_videoStreams = 0;
     m_durationNs = -1;
     m_lastPositionNs = 0;
+    m_moved = false;
     m_stopNs = -1;
     m_rate = 1.0;
     m_volume = kVolumeFull;
@@ -154,9 +162,9 @@ bool MediaGraph::renderFile(const QString &path, Build build, QString *error)
         if (videoSink)
             g_object_set(videoSink, "sync", FALSE, nullptr);
     } else {
-        audioSink = createAudioSink(&why);
+        audioSink = createSink(m_sinksOverridden ? m_audioSink : audioSinkDescription(), "autoaudiosink", &why);
         if (audioSink)
-            videoSink = createVideoSink(&why);
+            videoSink = createSink(m_sinksOverridden ? m_videoSink : videoSinkDescription(), "autovideosink", &why);
     }
     if (!audioSink || !videoSink) {
         if (audioSink)
@@ -221,6 +229,7 @@ bool MediaGraph::run()
     if (!m_pipeline.setState(GST_STATE_PLAYING))
         return false;
     m_state = State::Running;
+    m_moved = true;
     return true;
 }
 
@@ -309,10 +318,14 @@ bool MediaGraph::setPositions(RefTime current, RefTime stop)
     qint64 stopNs = stop * kNsPer100ns;
     if (stop <= 0 || dur < 0 || stopNs >= dur)
         stopNs = -1;
+    // Nothing has moved since the last preroll or seek: a flush would only cost a new preroll.
+    if (!m_moved && curNs == m_lastPositionNs && stopNs == m_stopNs)
+        return true;
     if (!m_pipeline.seek(m_rate, curNs, stopNs, kSeekWaitMs))
         return false;
     m_stopNs = stopNs;
     m_lastPositionNs = curNs;
+    m_moved = false;
     return true;
 }
 
@@ -325,6 +338,7 @@ bool MediaGraph::setRate(double rate)
     if (!m_pipeline.seek(rate, current * kNsPer100ns, m_stopNs, kSeekWaitMs))
         return false;
     m_rate = rate;
+    m_moved = false;
     return true;
 }
 

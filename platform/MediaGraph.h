@@ -69,6 +69,11 @@ public:
     explicit MediaGraph(QObject *parent = nullptr);
     ~MediaGraph() override;
 
+    // Sends this graph's sound and picture to these sink descriptions instead of
+    // HORALUX_AUDIO_SINK / HORALUX_VIDEO_SINK (e.g. into a file to check what
+    // was played); takes effect at the next renderFile.
+    void setSinkDescriptions(const QByteArray &audio, const QByteArray &video);
+
     // Builds the graph for a file and waits (bounded) until it can play. False
     // for a missing, unreadable or undecodable file, with the reason in error;
     // the graph then holds nothing.
@@ -125,11 +130,15 @@ private:
     qint64 durationNs() const;
 
     MediaPipeline m_pipeline;
+    bool m_sinksOverridden = false;
+    QByteArray m_audioSink;
+    QByteArray m_videoSink;
     State m_state = State::Stopped;
     int m_audioStreams = 0;
     int m_videoStreams = 0;
     qint64 m_durationNs = -1;
     mutable qint64 m_lastPositionNs = 0;
+    bool m_moved = false; // ran since the last preroll or seek
     qint64 m_stopNs = -1; // -1: the end of the media
     double m_rate = 1.0;
     long m_volume = kVolumeFull;

@@ -14,7 +14,9 @@ RegValue RegValue::fromString(const QString &s)
 {
     RegValue r;
     r.type = uint32_t(RegType::Sz);
-    r.text = s;
+    // A registry string ends at its first NUL.
+    const qsizetype nul = s.indexOf(QChar(0));
+    r.text = nul < 0 ? s : s.left(nul);
     return r;
 }
 

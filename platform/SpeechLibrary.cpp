@@ -1,6 +1,8 @@
 #include "platform/SpeechLibrary.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -116,6 +118,19 @@ void SpeechLibrary::stop(H_AQTKDA instance)
 {
     if (m_handle && instance && m_live.contains(instance))
         m_stop(instance);
+}
+
+bool SpeechLibrary::waitUntilReleased(H_AQTKDA instance, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_live.contains(instance)) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (m_live.contains(instance))
+            QThread::msleep(2); // processEvents returns at once when nothing is queued
+    }
+    return true;
 }
 
 unsigned SpeechLibrary::registerMessage(const char *name)

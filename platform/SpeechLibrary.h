@@ -37,6 +37,13 @@ public:
     int play(H_AQTKDA instance, const QByteArray &text, int speed, unsigned message, unsigned long user = 0);
     void stop(H_AQTKDA instance);
 
+    // Keeps processing this thread's events until instance has been released
+    // (normally by the completion handler) or timeoutMs passed; true when it
+    // was released. The wait for an interrupted voice is bounded so that a
+    // library that never answers cannot freeze the window; after false the
+    // caller releases the instance itself (release stops it silently).
+    bool waitUntilReleased(H_AQTKDA instance, int timeoutMs);
+
     // RegisterWindowMessage stand-in: one number per name for this process
     // (0xC000 upwards), so "AnaPlay1" and "AnaPlay2" can be told apart.
     static unsigned registerMessage(const char *name);

@@ -1,6 +1,7 @@
 #include "platform/TextDecode.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <memory>
 #include <vector>
@@ -47,6 +48,22 @@ bool isValidUtf8(const QByteArray &bytes)
     return true;
 }
 
+namespace {
+
+// ICU's own substitute for this code page is U+001A, an invisible control
+// character; a visible replacement character says that a byte was lost.
+void replacementCharacter(const void *, UConverterToUnicodeArgs *args, const char *, int32_t, UConverterCallbackReason reason,
+                          UErrorCode *err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return; // reset, close, clone: nothing to write
+    const UChar fffd = 0xFFFD;
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &fffd, 1, 0, err);
+}
+
+} // namespace
+
 QString decodeCp932(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -55,6 +72,7 @@ QString decodeCp932(const QByteArray &bytes)
     std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open("windows-31j", &status), &ucnv_close);
     if (U_FAILURE(status))
         return QString::fromLatin1(bytes); // no converter: keep every byte visible
+    ucnv_setToUCallBack(conv.get(), replacementCharacter, nullptr, nullptr, nullptr, &status);
     // One UTF-16 unit per byte at most for this code page, plus room for substitutes.
     std::vector<UChar> out(size_t(bytes.size()) * 2 + 2);
     status = U_ZERO_ERROR;

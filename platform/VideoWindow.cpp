@@ -27,6 +27,17 @@ VideoWindow::~VideoWindow()
 {
     if (m_beforeDestroy)
         m_beforeDestroy();
+    // Deleting the stage now would delete this window (its child) a second time.
+    if (m_stage)
+        m_stage.release()->deleteLater();
+}
+
+bool VideoWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    // The stage reaches full-screen size only when the window manager says so.
+    if (m_stage && watched == m_stage.get() && e->type() == QEvent::Resize && parentWidget() == m_stage.get())
+        setGeometry(m_stage->rect());
+    return QWidget::eventFilter(watched, e);
 }
 
 void VideoWindow::setOwner(QWidget *owner)
@@ -56,11 +67,21 @@ bool VideoWindow::setFullScreenMode(bool on)
         return true;
     m_fullScreen = on;
     if (on) {
-        setParent(nullptr, Qt::Window);
-        showFullScreen();
+        // A black full-screen stage of its own holds the video window as a child:
+        // the window itself never becomes a top-level, so no window manager moves
+        // it around when it goes back into its owner.
+        m_stage = std::make_unique<QWidget>();
+        m_stage->setWindowTitle(windowTitle());
+        m_stage->setStyleSheet(QStringLiteral("background: black"));
+        m_stage->installEventFilter(this);
+        m_stage->showFullScreen();
+        setParent(m_stage.get(), Qt::Widget);
+        setGeometry(m_stage->rect());
+        show();
+        raise();
     } else {
-        showNormal();
         apply();
+        m_stage.reset();
     }
     if (m_native && quintptr(winId()) != m_lastHandle) {
         m_lastHandle = quintptr(winId());

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace horalux::platform {
 
@@ -55,6 +56,7 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     QPaintEngine *paintEngine() const override;
 
@@ -69,6 +71,7 @@ private:
     QPointer<QObject> m_drain;
     quintptr m_lastHandle = 0;
     std::function<void()> m_beforeDestroy;
+    std::unique_ptr<QWidget> m_stage; // the full-screen top-level, while full screen
 };
 
 } // namespace horalux::platform

@@ -308,7 +308,14 @@ Text normalizeCounter(const Text &raw)
         if (c == u(a.from))
             return u(a.to);
     }
-    return c;
+    // A counter is a kana word; anything else in it (symbols, control
+    // characters, kanji) would reach the synthesizer unfiltered.
+    Text kana;
+    for (char32_t ch : c) {
+        if (isKana(ch) && (!isDependentKana(ch) || !kana.empty()))
+            kana.push_back(ch);
+    }
+    return kana;
 }
 
 // Applies the counter's sound changes to the end of the number.

@@ -58,39 +58,53 @@ std::string readRiffInfo(TagFile &file, std::string_view requested)
     if (restAt >= riffEnd)
         return {};
 
-    std::vector<std::uint8_t> rest;
-    if (!file.read(restAt, static_cast<std::size_t>(riffEnd - restAt), rest))
-        return {};
-    const Bytes buffer(rest);
-
-    // The first "LIST" found must be the INFO list; a list of another kind ends the search.
-    std::size_t listAt = 0;
-    for (;; ++listAt) {
-        if (listAt + 12 > buffer.size())
+    // The first "LIST" after the data chunk must be the INFO list; a list of another kind ends the
+    // search. The rest of the file is scanned in blocks rather than read whole: a streamed WAVE
+    // with a data size of 0 would otherwise pull all of its audio into memory.
+    constexpr std::size_t kScanBlock = 64 * 1024;
+    constexpr std::size_t kListHeader = 12; // "LIST", size, list type
+    std::uint64_t listAt = 0;
+    bool listFound = false;
+    for (std::uint64_t pos = restAt; !listFound && pos + kListHeader <= riffEnd;) {
+        const Bytes window = file.view(pos, static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, riffEnd - pos)));
+        if (window.size() < kListHeader)
             return {};
-        if (hasId(buffer, listAt, "LIST"))
-            break;
+        for (std::size_t i = 0; i + kListHeader <= window.size(); ++i) {
+            if (hasId(window, i, "LIST")) {
+                listAt = pos + i;
+                listFound = true;
+                break;
+            }
+        }
+        // The next block overlaps this one by the header's length less one, so no "LIST" is missed.
+        pos += window.size() - (kListHeader - 1);
     }
-    if (!hasId(buffer, listAt + 8, "INFO"))
+    if (!listFound)
         return {};
-    const std::uint64_t listEnd = std::min<std::uint64_t>(listAt + 8 + littleEndian32(buffer.subspan(listAt + 4, 4)),
-                                                          buffer.size());
+    const Bytes listHeader = file.view(listAt, kListHeader);
+    if (listHeader.size() < kListHeader || !hasId(listHeader, 8, "INFO"))
+        return {};
+    const std::uint64_t listEnd = std::min(listAt + 8 + littleEndian32(listHeader.subspan(4, 4)), riffEnd);
+    std::vector<std::uint8_t> list;
+    if (!file.read(listAt, static_cast<std::size_t>(listEnd - listAt), list))
+        return {};
+    const Bytes buffer(list);
 
-    std::uint64_t at = listAt + 12;
-    while (at + 8 <= listEnd) {
+    std::uint64_t at = kListHeader;
+    while (at + 8 <= buffer.size()) {
         const Bytes header = buffer.subspan(static_cast<std::size_t>(at), 8);
         if (!isValidIdentifier(header.first(4)))
             return {};
         const std::uint64_t size = littleEndian32(header.subspan(4, 4));
         if (std::equal(chunkId.begin(), chunkId.end(), header.begin())) {
             // A sub-chunk running past its list (or the file) is damaged.
-            if (at + 8 + size > listEnd)
+            if (at + 8 + size > buffer.size())
                 return {};
             return decodeAnsi(buffer.subspan(static_cast<std::size_t>(at + 8), static_cast<std::size_t>(size)));
         }
         at += 8 + size;
         // Odd-sized sub-chunks are followed by a pad byte.
-        if (at < listEnd && buffer[static_cast<std::size_t>(at)] == 0)
+        if (at < buffer.size() && buffer[static_cast<std::size_t>(at)] == 0)
             ++at;
     }
     return {};

@@ -62,11 +62,11 @@ TEST_F(BeepTest, ToneEndsAfterItsLengthWithoutBlocking)
     QSignalSpy finished(&tone, &BeepTone::finished);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(tone.beep(700, 400));
-    EXPECT_LT(clock.elapsed(), 300) << "beep blocked like the Windows call";
+    ASSERT_TRUE(tone.beep(700, 1000));
+    EXPECT_LT(clock.elapsed(), 500) << "beep blocked like the Windows call";
     EXPECT_TRUE(tone.isSounding());
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 5000));
-    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_GE(clock.elapsed(), 950);
     EXPECT_FALSE(tone.isSounding());
 }
 

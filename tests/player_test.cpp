@@ -729,10 +729,63 @@ TEST_F(PlayerTest, DisplayHostsTheVideoWindow)
 
     player.SetDisplayRect(QRect(0, 0, 80, 60));
     EXPECT_EQ(vw->geometry(), QRect(0, 0, 80, 60));
+
+    // Full screen and back into the host, where it was.
+    ASSERT_TRUE(player.SetFullScreen(true));
+    EXPECT_NE(vw->window(), &host);
+    EXPECT_TRUE(vw->window()->isFullScreen());
+    ASSERT_TRUE(player.SetFullScreen(false));
+    EXPECT_EQ(vw->parentWidget(), &host);
+    EXPECT_EQ(vw->geometry(), QRect(0, 0, 80, 60));
+    EXPECT_TRUE(player.MovieWindowVisible());
+
+    // Clicks on the video go to the message drain: the player, or its owner window.
+    int clicks = 0;
+    QObject::connect(&player, &TDx8Player::OnMouseDown, [&] { ++clicks; });
+    QTest::mouseClick(vw, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    QWidget owner;
+    int ownerClicks = 0;
+    struct Counter : QObject {
+        int *count;
+        explicit Counter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress)
+                ++*count;
+            return false;
+        }
+    } counter(&ownerClicks);
+    owner.installEventFilter(&counter);
+    player.SetOwnerWnd(&owner);
+    player.SetDisplay(&host);
+    QTest::mouseClick(vw, Qt::LeftButton);
+    EXPECT_EQ(ownerClicks, 1);
+    EXPECT_EQ(clicks, 1);
+
     player.SetDisplay(nullptr);
     EXPECT_EQ(vw->parentWidget(), nullptr);
 
     player.Dx8Close();
+    EXPECT_TRUE(host.findChildren<VideoWindow *>().isEmpty());
+}
+
+TEST_F(PlayerTest, ClosingWhileFullScreenLeavesNoWindow)
+{
+    QWidget host;
+    {
+        TDx8Player player;
+        player.SetDisplay(&host);
+        ASSERT_TRUE(player.Open(path("clip.avi"), true));
+        ASSERT_TRUE(player.Play());
+        ASSERT_TRUE(player.SetFullScreen(true));
+        player.Dx8Close();
+        ASSERT_TRUE(player.Open(path("clip.avi"), true));
+        ASSERT_TRUE(player.SetFullScreen(true));
+    } // destroyed while full screen
+    QTest::qWait(50);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->isFullScreen()) << w->metaObject()->className();
     EXPECT_TRUE(host.findChildren<VideoWindow *>().isEmpty());
 }
 

@@ -92,8 +92,12 @@ TEST(RegTree, ReadsWhatRegeditWrites)
     file += QByteArray("\x89\xEF\x8B\x63"); // 会議 in CP932
     file += "\"\r\n\"tzi1\"=hex:ff,ff,ff,ff,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,\\\r\n"
             "  00,00,00,00,00,00\r\n";
+    // A string with a NUL byte inside (possible only in a CP932 file) ends there.
+    file += "\"nul\"=\"ab";
+    file += QByteArray("\x82\0cd\"\r\n", 7);
     const auto tree = RegTree::parse(file, kRoot);
     ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->value(kKey, QStringLiteral("nul"))->text, QStringLiteral("ab\uFFFD"));
     EXPECT_EQ(tree->value(kKey, QStringLiteral("hour"))->dword, 12u); // names compare without case
     EXPECT_EQ(tree->value(QStringLiteral("\\SOFTWARE\\vennic\\horalux\\"), QStringLiteral("scdmsg"))->text, QStringLiteral("会議"));
     EXPECT_EQ(tree->value(kKey, QStringLiteral("tzi1"))->bytes.size(), 28);

@@ -414,6 +414,7 @@ TEST(PathList, LinesAndEncodings)
         {"spaces kept", " /a b \r\n", {" /a b "}},
         {"UTF-8 with BOM", "\xEF\xBB\xBF/音楽/a.wav\r\n", {"/音楽/a.wav"}},
         {"CP932 from Windows", "C:\\\x89\xB9\x8A\x79\\\x8E\x9E\x8C\x76.wav\r\n", {"C:\\音楽\\時計.wav"}},
+        {"byte-order mark at a join of two lists", "/a\r\n\xEF\xBB\xBF/b\r\n\xEF\xBB\xBF\r\n", {"/a", "/b"}},
         {"empty", "", {}},
     };
     for (const auto &c : cases)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -158,6 +159,34 @@ TEST(SpeechBinding, StopOfAHungLibraryDoesNotBlock)
     EXPECT_EQ(done.count(), 0);
     lib.release(voice);
     EXPECT_EQ(stubLiveInstances(), 0);
+}
+
+// The clock's interrupt of a count voice: stop it, then wait (bounded) until
+// its completion handler has released it.
+TEST(SpeechBinding, WaitForReleaseIsBounded)
+{
+    const struct {
+        const char *name;
+        QByteArray delayMs;
+        bool released;
+    } rows[] = {{"library answers", "30", true}, {"library never answers", "-1", false}};
+    for (const auto &row : rows) {
+        ScopedEnv delay("HORALUX_SPEECH_STUB_DELAY_MS", row.delayMs);
+        SpeechLibrary lib;
+        ASSERT_TRUE(lib.load(kStubDir));
+        H_AQTKDA voice = lib.create();
+        QObject::connect(&lib, &SpeechLibrary::completed, &lib, [&] { lib.release(voice); });
+        ASSERT_EQ(lib.play(voice, "あ", 100, 2), 0) << row.name;
+        lib.stop(voice);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(lib.waitUntilReleased(voice, 500), row.released) << row.name;
+        EXPECT_LT(clock.elapsed(), 1500) << row.name;
+        if (!row.released)
+            lib.release(voice);
+        EXPECT_EQ(lib.liveInstances(), 0) << row.name;
+        EXPECT_EQ(stubLiveInstances(), 0) << row.name;
+    }
 }
 
 } // namespace

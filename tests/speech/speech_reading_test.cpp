@@ -167,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(OddTexts, TextReading, ::testing::Values(
     Case{"unknown_tag_skipped", "<FOO VAL=1>あ", "あ"},
     Case{"tag_without_value", "<NUMK COUNTER=じ>あ", "あ"},
     Case{"tag_value_not_a_number", "<NUMK VAL=x COUNTER=じ>あ", "あ"},
+    Case{"counter_keeps_only_kana", "<NUMK VAL=3 COUNTER=こ#\x01\x7f漢ー>", "さんこー"},
+    Case{"counter_without_kana", "<NUMK VAL=3 COUNTER=#$>", "さん"},
     Case{"lowercase_tag", "<numk val=4 counter=じ>", "よじ"},
     Case{"num_tag_ignores_counter", "<NUM VAL=4 COUNTER=じ>", "よん"},
     Case{"alpha_tag", "<ALPHA VAL=AB>です", "AB です"},

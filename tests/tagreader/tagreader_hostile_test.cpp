@@ -2,6 +2,7 @@
 // a buffer, nothing is allocated beyond the file's size, and no walk runs for ever.
 #include "TagTestCase.h"
 
+#include <fstream>
 #include <map>
 
 #include <sys/resource.h>
@@ -218,22 +219,41 @@ TEST_F(TagReaderTest, LongWalksEnd)
 
 TEST_F(TagReaderTest, HugeClaimsAllocateNoMore)
 {
-    const long before = peakRssKiB();
-    const Bytes hugeTag = padTo(cat({id3Header(3, 0x80, 0x0FFFFFFF), frame23("TIT2", text(0, ascii("x")))}), 1024);
-    const Bytes hugeRiff = [&] {
+    // A streamed WAVE: data size 0, 48 MiB of audio, then the INFO list. Written in pieces so that
+    // the test itself never holds it.
+    constexpr std::size_t kAudioBytes = 48u << 20;
+    const std::string streamed = dir.path() + "/streamed.wav";
+    {
+        const Bytes list = listInfo(chunk("INAM", ascii("Streamed")));
+        const Bytes head = cat({ascii("RIFF"), le32(static_cast<std::uint32_t>(4 + fmtChunk().size() + 8 + kAudioBytes + list.size())),
+                                ascii("WAVE"), fmtChunk(), ascii("data"), le32(0)});
+        std::ofstream out(streamed, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(head.data()), static_cast<std::streamsize>(head.size()));
+        const std::vector<char> silence(1 << 20, 0);
+        for (std::size_t written = 0; written < kAudioBytes; written += silence.size())
+            out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
+        out.write(reinterpret_cast<const char *>(list.data()), static_cast<std::streamsize>(list.size()));
+        ASSERT_TRUE(out.good());
+    }
+    const std::string hugeTag =
+        dir.write("huge.mp3", padTo(cat({id3Header(3, 0x80, 0x0FFFFFFF), frame23("TIT2", text(0, ascii("x")))}), 1024));
+    const std::string hugeRiff = dir.write("huge.wav", [] {
         Bytes w = richWave();
         const Bytes s = le32(0xFFFFFFFFu);
         std::copy(s.begin(), s.end(), w.begin() + 4);
         return w;
-    }();
+    }());
+
+    const long before = peakRssKiB();
     for (int round = 0; round < 3; ++round) {
         for (const std::string &id : kIdentifiers) {
-            read(hugeTag, id, ".mp3");
-            read(hugeRiff, id, ".wav");
+            library.read(hugeTag, id, ".mp3");
+            library.read(hugeRiff, id, ".wav");
         }
     }
-    // A buffer of the claimed size (256 MiB or 4 GiB) would have shown up here.
-    EXPECT_LT(peakRssKiB() - before, 32 * 1024);
+    EXPECT_EQ(library.read(streamed, "TIT2", ".wav"), "Streamed");
+    // A buffer of a claimed size (256 MiB, 4 GiB) or of the whole audio would have shown up here.
+    EXPECT_LT(peakRssKiB() - before, 24 * 1024);
 }
 
 // Every prefix of a good file answers either what the whole file answers or nothing: a cut frame,

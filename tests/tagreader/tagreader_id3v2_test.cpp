@@ -124,6 +124,7 @@ TEST_F(TagReaderTest, FrameSearch)
         {"absent frame stops at the padding and asks ID3v1", withV1(mp3v23(artistOnly), "V1 Title"), "TIT2",
          "V1 Title"},
         {"absent frame and no ID3v1", mp3v23(artistOnly), "TIT2", ""},
+        {"file without any tag", fakeAudio(2000), "TIT2", ""},
         {"frame of only its encoding byte asks ID3v1",
          withV1(mp3v23(frame23("TIT2", text(0, {}))), "V1 Title"), "TIT2", "V1 Title"},
         {"frame of size 0 asks ID3v1", withV1(mp3v23(frame23("TIT2", {})), "V1 Title"), "TIT2", "V1 Title"},
