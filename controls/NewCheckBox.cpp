@@ -288,15 +288,19 @@ QImage TNewCheckBox::Picture() const
         const int x = m_alignment == taRightJustify ? 0 : W - BW;
         const int y = H / 2 - pictureHeight / 2 + (H % 2 == 1 ? 1 : 0);
         // The box picture starts as the background it will cover.
+        canvas.flush();
         QImage box = image.copy(x, y, BW, pictureHeight);
-        Canvas boxCanvas(&box);
-        if (m_boxStyle == stCheckBox)
-            CheckBoxPaint(boxCanvas);
-        else
-            OnOffBoxPaint(boxCanvas);
+        {
+            Canvas boxCanvas(&box);
+            if (m_boxStyle == stCheckBox)
+                CheckBoxPaint(boxCanvas);
+            else
+                OnOffBoxPaint(boxCanvas);
+        }
         QPainter(&image).drawImage(x, y, box);
     }
     CaptionPaint(canvas);
+    canvas.flush();
     return image;
 }
 

@@ -422,8 +422,10 @@ QImage TSwitchButton::Picture()
     if (width() <= 0 || height() <= 0)
         return QImage();
     QImage image(size(), QImage::Format_RGB32);
-    Canvas c(&image);
-    BtnPaint(c);
+    {
+        Canvas c(&image);
+        BtnPaint(c);
+    }
     return image;
 }
 
@@ -499,28 +501,33 @@ void TSwitchButton::shadeMarked(Canvas &c, const QImage &marker, int x1, int x2,
     // The shape is marked on a layer of its own, so nothing of the picture
     // that happens to be pure red is taken for it.
     QImage mark = marker;
-    Canvas m(&mark);
+    const QRgb marked = toQColor(Marker).rgb();
     ControlPaint::ShadeRamp ramp(body, 84, height());
     const int rows = std::max(bottom - top + 1, 1);
     for (int i = 0; i < rows; ++i) {
         const int y = bottom - i;
+        if (y < 0 || y >= mark.height()) {
+            ramp.advance();
+            continue;
+        }
         const TColor rowColor = ramp.color();
-        for (int x = x1; x < mark.width(); ++x) {
-            if (m.pixel(x, y) != Marker)
+        QRgb *line = reinterpret_cast<QRgb *>(mark.scanLine(y));
+        for (int x = std::max(x1, 0); x < mark.width(); ++x) {
+            if (line[x] != marked)
                 continue;
-            // From the marked pixel to its mirror across the body.
+            // From the marked pixel to its mirror across the body, the mirror
+            // itself excluded (a line's end point is not drawn).
             const int mirror = x2 + x1 - x;
+            int from = x, to = x;
+            if (mirror > x)
+                to = mirror - 1;
+            else if (mirror < x)
+                from = mirror + 1;
             c.setPen(rowColor);
-            m.setPen(Black);
-            if (mirror == x) {
-                c.setPixel(x, y, rowColor);
-                m.setPixel(x, y, Black);
-            } else {
-                c.moveTo(x, y);
-                c.lineTo(mirror, y);
-                m.moveTo(x, y);
-                m.lineTo(mirror, y);
-            }
+            c.moveTo(from, y);
+            c.lineTo(to + 1, y);
+            for (int k = std::max(from, 0); k <= std::min(to, mark.width() - 1); ++k)
+                line[k] = 0;
         }
         ramp.advance();
     }
@@ -546,6 +553,7 @@ void TSwitchButton::EllipseDraw(Canvas &c, TColor body)
     m.setPen(Marker);
     m.setBrush(Marker);
     m.ellipse(b.x1, b.y1, b.x2, b.y2);
+    m.flush();
     shadeMarked(c, marker, b.x1, b.x2, b.y1, b.y2, body);
 }
 
@@ -567,6 +575,7 @@ void TSwitchButton::RoundDraw(Canvas &c, TColor body)
     m.setPen(Marker);
     m.setBrush(Marker);
     m.roundRect(b.x1, b.y1, b.x2, b.y2, rs, rs);
+    m.flush();
     shadeMarked(c, marker, b.x1, b.x2, b.y1, b.y2, body);
 }
 
