@@ -10,6 +10,30 @@ TColor fromQRgb(QRgb rgb) { return TColor(qRed(rgb)) | (TColor(qGreen(rgb)) << 8
 
 Canvas::Canvas(QImage *image) : m_image(image) {}
 
+Canvas::~Canvas() { flush(); }
+
+void Canvas::flush()
+{
+    if (m_painter)
+        m_painter->end();
+    m_painter.reset();
+}
+
+QPainter &Canvas::painter()
+{
+    // One painter for a run of shapes: starting one per shape costs more than the shape.
+    if (!m_painter)
+        m_painter = std::make_unique<QPainter>(m_image);
+    return *m_painter;
+}
+
+const QFontMetrics &Canvas::metrics() const
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font);
+    return *m_metrics;
+}
+
 namespace {
 
 QPen penFor(TColor color, int width)
@@ -27,7 +51,7 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2)
 {
     if (x2 <= x1 || y2 <= y1)
         return;
-    QPainter p(m_image);
+    QPainter &p = painter();
     if (!m_brushClear)
         p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toQColor(m_brushColor));
     p.setPen(penFor(m_penColor, m_penWidth));
@@ -39,15 +63,14 @@ void Canvas::fillRect(int x1, int y1, int x2, int y2, TColor color)
 {
     if (x2 <= x1 || y2 <= y1)
         return;
-    QPainter p(m_image);
-    p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toQColor(color));
+    painter().fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toQColor(color));
 }
 
 void Canvas::ellipse(int x1, int y1, int x2, int y2)
 {
     if (x2 <= x1 || y2 <= y1)
         return;
-    QPainter p(m_image);
+    QPainter &p = painter();
     p.setPen(penFor(m_penColor, m_penWidth));
     if (m_brushClear)
         p.setBrush(Qt::NoBrush);
@@ -65,7 +88,7 @@ void Canvas::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
     }
     if (x2 <= x1 || y2 <= y1)
         return;
-    QPainter p(m_image);
+    QPainter &p = painter();
     p.setPen(penFor(m_penColor, m_penWidth));
     if (m_brushClear)
         p.setBrush(Qt::NoBrush);
@@ -79,7 +102,7 @@ void Canvas::lineTo(int x, int y)
     const QPoint from = m_pos;
     m_pos = QPoint(x, y);
     if (m_penWidth > 1) {
-        QPainter p(m_image);
+        QPainter &p = painter();
         p.setPen(penFor(m_penColor, m_penWidth));
         p.drawLine(from, QPoint(x, y));
         return;
@@ -105,28 +128,28 @@ void Canvas::lineTo(int x, int y)
 
 void Canvas::textOut(int x, int y, const QString &text)
 {
-    QPainter p(m_image);
-    if (!m_brushClear) {
-        const QFontMetrics fm(m_font);
+    QPainter &p = painter();
+    const QFontMetrics &fm = metrics();
+    if (!m_brushClear)
         p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), toQColor(m_brushColor));
-    }
     p.setFont(m_font);
     p.setPen(toQColor(m_fontColor));
-    p.drawText(QPoint(x, y + QFontMetrics(m_font).ascent()), text);
+    p.drawText(QPoint(x, y + fm.ascent()), text);
 }
 
-int Canvas::textWidth(const QString &text) const { return QFontMetrics(m_font).horizontalAdvance(text); }
+int Canvas::textWidth(const QString &text) const { return metrics().horizontalAdvance(text); }
 
 int Canvas::textHeight(const QString &text) const
 {
     Q_UNUSED(text);
-    return QFontMetrics(m_font).height();
+    return metrics().height();
 }
 
 TColor Canvas::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height())
         return 0xFFFFFFFFu; // outside: the "no colour" value
+    const_cast<Canvas *>(this)->flush();
     return fromQRgb(m_image->pixel(x, y));
 }
 
@@ -134,5 +157,5 @@ void Canvas::setPixel(int x, int y, TColor c)
 {
     if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height())
         return;
-    m_image->setPixel(x, y, toQColor(c).rgb());
+    painter().fillRect(QRect(x, y, 1, 1), toQColor(c));
 }

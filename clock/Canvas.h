@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
+#include <memory>
+#include <optional>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
@@ -18,6 +22,12 @@ TColor fromQRgb(QRgb rgb);
 class Canvas {
 public:
     explicit Canvas(QImage *image);
+    ~Canvas();
+    Canvas(const Canvas &) = delete;
+    Canvas &operator=(const Canvas &) = delete;
+
+    // Ends the painter so the image rows may be written directly.
+    void flush();
 
     QImage *image() const { return m_image; }
 
@@ -36,8 +46,19 @@ public:
     TColor penColor() const { return m_penColor; }
     int penWidth() const { return m_penWidth; }
 
-    void setFont(const QFont &font) { m_font = font; }
-    QFont &font() { return m_font; }
+    void setFont(const QFont &font)
+    {
+        m_font = font;
+        m_metrics.reset();
+    }
+    const QFont &font() const { return m_font; }
+    void setBold(bool bold)
+    {
+        if (m_font.bold() != bold) {
+            m_font.setBold(bold);
+            m_metrics.reset();
+        }
+    }
     void setFontColor(TColor c) { m_fontColor = c; }
     TColor fontColor() const { return m_fontColor; }
 
@@ -51,11 +72,18 @@ public:
     int textWidth(const QString &text) const;
     int textHeight(const QString &text) const;
 
+    void drawImage(QPoint at, const QImage &image) { painter().drawImage(at, image); }
+
     TColor pixel(int x, int y) const;
     void setPixel(int x, int y, TColor c);
 
 private:
+    QPainter &painter();
+    const QFontMetrics &metrics() const;
+
     QImage *m_image;
+    std::unique_ptr<QPainter> m_painter;
+    mutable std::optional<QFontMetrics> m_metrics;
     TColor m_penColor = 0;
     int m_penWidth = 1;
     TColor m_brushColor = 0xFFFFFF;

@@ -95,6 +95,7 @@ void drawHand(Canvas &canvas, QPoint centre, int angleDegrees, const Hand &hand,
         canvas.lineTo(tail.x(), tail.y());
         return;
     }
+    canvas.flush();
     antiAliasedLine(*canvas.image(), centre.x(), centre.y(), tip.x(), tip.y(), hand.color);
     antiAliasedLine(*canvas.image(), centre.x(), centre.y(), tail.x(), tail.y(), hand.color);
 }
@@ -123,14 +124,14 @@ void drawDial(Canvas &canvas, int x1, int y1, int x2, int y2, QPoint centre, int
                 const TColor oldColor = canvas.fontColor();
                 canvas.setFontColor(0);
                 canvas.setBrushClear();
-                canvas.font().setBold(current);
+                canvas.setBold(current);
                 switch (quarter) {
                 case 0: canvas.textOut(h - 2, l - hh + 1, QStringLiteral("3")); break;
                 case 1: canvas.textOut(h - hw + 1, l - hh, QStringLiteral("6")); break;
                 case 2: canvas.textOut(h - 2, l - hh + 1, QStringLiteral("9")); break;
                 default: canvas.textOut(h - hw - 2 - (current ? 1 : 0), l - 3, QStringLiteral("12")); break;
                 }
-                canvas.font().setBold(false);
+                canvas.setBold(false);
                 canvas.setFontColor(oldColor);
             } else {
                 canvas.setBrush(current ? style.accent : 0xFF0000);

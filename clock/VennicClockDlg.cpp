@@ -212,11 +212,17 @@ void TVennicClockDlg::ApplyColorScheme(int n)
                                                     layout.switchButton2, highColor(), m_windowFallback);
     face.setScheme(scheme);
     m_formColor = scheme.formColor;
-    const QString boxStyle = QStringLiteral("background-color: %1;").arg(toQColor(scheme.colors.window).name());
-    NewCheckBox1->setStyleSheet(boxStyle);
-    NewCheckBox2->setStyleSheet(boxStyle);
-    Panel1->setStyleSheet(QStringLiteral("background-color: %1;").arg(toQColor(scheme.colors.panel).name()));
-    SpeedButton1->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(toQColor(scheme.colors.text).name()));
+    // Palettes, not style sheets: the controls repaint with the face every second.
+    auto colour = [](QWidget *w, QPalette::ColorRole role, TColor c) {
+        QPalette pal = w->palette();
+        pal.setColor(role, toQColor(c));
+        w->setPalette(pal);
+        w->setAutoFillBackground(role == QPalette::Window);
+    };
+    colour(NewCheckBox1, QPalette::Window, scheme.colors.window);
+    colour(NewCheckBox2, QPalette::Window, scheme.colors.window);
+    colour(Panel1, QPalette::Window, scheme.colors.panel);
+    colour(SpeedButton1, QPalette::ButtonText, scheme.colors.text);
     update();
 }
 
@@ -244,7 +250,11 @@ bool TVennicClockDlg::DrawFace(bool forced)
         return false;
     if (!face.draw(Image1->bitmap, forced, faceInputs()))
         return false;
-    Image1->update();
+    // A routine second changes only the main dial; the rest changes with a forced drawing.
+    if (forced)
+        Image1->update();
+    else
+        Image1->update(QRect(0, 0, 101, 101));
     emit faceDrawn();
     return true;
 }
