@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QToolButton>
 
 bool TimeEventsWindowHost::timeSignalChecked() const { return m_window.NewCheckBox1->isChecked(); }
 bool TimeEventsWindowHost::alarmChecked() const { return m_window.NewCheckBox2->isChecked(); }
-bool TimeEventsWindowHost::screenSaverRunning() const { return m_window.ScreenSaverRunning; }
+// Not probed yet on this desktop: read as not running.
+bool TimeEventsWindowHost::screenSaverRunning() const { return false; }
 void TimeEventsWindowHost::moveCursorTo(QPoint screenPos) { QCursor::setPos(screenPos); }
 int TimeEventsWindowHost::stripCharLimit() const { return m_window.width() / 8; }
 
@@ -39,7 +41,8 @@ void TimeEventsWindowHost::hidePanel()
     m_window.Panel1->setText(QString());
 }
 
-bool TimeEventsWindowHost::panelOpen() const { return m_window.PanelOpen; }
+// The collapse button does not open the panel yet.
+bool TimeEventsWindowHost::panelOpen() const { return false; }
 QString TimeEventsWindowHost::musicHint() const { return m_window.MusicHint; }
 
 int TimeEventsWindowHost::countMode() const { return m_window.CountMode; }
@@ -49,3 +52,20 @@ void TimeEventsWindowHost::setRunSeconds(int seconds) { m_window.face.runSeconds
 int TimeEventsWindowHost::shownSeconds() const { return m_window.face.shownSeconds; }
 void TimeEventsWindowHost::setShownSeconds(int seconds) { m_window.face.shownSeconds = seconds; }
 void TimeEventsWindowHost::setSwitchButtonHint(const QString &hint) { m_window.SwitchButton2->setToolTip(hint); }
+
+ButtonMouseWatcher::ButtonMouseWatcher(QWidget *button, std::function<void(Qt::MouseButton)> pressed,
+                                       std::function<void()> moved)
+    : QObject(button), m_pressed(std::move(pressed)), m_moved(std::move(moved))
+{
+    button->setMouseTracking(true);
+    button->installEventFilter(this);
+}
+
+bool ButtonMouseWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        m_pressed(static_cast<QMouseEvent *>(event)->button());
+    else if (event->type() == QEvent::MouseMove)
+        m_moved();
+    return QObject::eventFilter(watched, event);
+}

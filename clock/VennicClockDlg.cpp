@@ -2,6 +2,11 @@
 
 #include "FaceDrawing.h"
 #include "SettingsStore.h"
+#include "SpeechAnnouncer.h"
+#include "TimeEvents.h"
+#include "TimeEventsWindowHost.h"
+#include "media/Dx8Player.h"
+#include "platform/SpeechLibrary.h"
 #include "shell/ShellLink.h"
 #include "TimeSource.h"
 #include "options/TimeCountThread.h"
@@ -91,6 +96,21 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::Timer1Timer);
 
+    Dx8Player1 = new TDx8Player(this);
+    Dx8Player1->setObjectName(QStringLiteral("Dx8Player1"));
+    Dx8Player2 = new TDx8Player(this);
+    Dx8Player2->setObjectName(QStringLiteral("Dx8Player2"));
+    speechLibrary = std::make_unique<horalux::platform::SpeechLibrary>();
+    speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
+    m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
+    timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech);
+    connect(SwitchButton2, &QToolButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
+    new ButtonMouseWatcher(
+        SwitchButton2, [this](Qt::MouseButton button) { SwitchButton2MouseDown(button); },
+        [this] { SwitchButton2MouseMove(); });
+    connect(NewCheckBox1, &QCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox1); });
+    connect(NewCheckBox2, &QCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox2); });
+
     FormCreate();
 }
 
@@ -110,6 +130,8 @@ void TVennicClockDlg::FormCreate()
         SignalSoundHistory = SettingsStore::loadHistory(folders.signalSoundHistoryFile());
     if (QFileInfo::exists(folders.alarmSoundHistoryFile()))
         AlarmSoundHistory = SettingsStore::loadHistory(folders.alarmSoundHistoryFile());
+    // Speech is optional: without the library every announcement is skipped.
+    speechLibrary->load(folders.programDir);
     Image1->bitmap = QImage(Image1->size(), QImage::Format_RGB32);
     Image1->bitmap.fill(Qt::white);
     ApplyColorScheme(settings.anacolorNo);
@@ -148,6 +170,8 @@ void TVennicClockDlg::FormDestroy()
         m_heartbeat.reset(); // joins: the thread never waits on this thread after a stop
     }
     Timer1->stop();
+    if (speechLibrary)
+        speechLibrary->unload();
 }
 
 void TVennicClockDlg::CloseBtnClick() { close(); }
@@ -263,6 +287,7 @@ void TVennicClockDlg::UpdateTitleStrip() {}
 
 void TVennicClockDlg::Timer1Timer()
 {
+    timeEvents->tick();
     const QDateTime now = TimeSource::instance().now();
     WeekdayColor = FaceDrawing::weekdayColor(now.date());
     // Distance of the mouse from the window centre, less 60.
@@ -272,3 +297,25 @@ void TVennicClockDlg::Timer1Timer()
     const double dy = cursor.y() - (g.top() + g.height() / 2);
     ProximityLevel = int(std::lround(std::sqrt(dx * dx + dy * dy) - 60));
 }
+
+void TVennicClockDlg::SwitchButton2Click()
+{
+    timeEvents->switchButtonClick();
+    DrawFace(true);
+}
+
+void TVennicClockDlg::SwitchButton2MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        timeEvents->switchButtonRightDown();
+}
+
+void TVennicClockDlg::SwitchButton2MouseMove() { OverCurrentTimeButton = true; }
+
+void TVennicClockDlg::NewCheckBox1Click(QObject *sender) { timeEvents->checkBoxClick(sender == NewCheckBox1); }
+
+void TVennicClockDlg::PlaySoundFile(const QString &path, bool noInterrupt) { timeEvents->playSoundFile(path, noInterrupt); }
+
+bool TVennicClockDlg::PlayAlarmFile(const QString &path) { return timeEvents->playAlarmFile(path); }
+
+void TVennicClockDlg::TrialPlay(const QString &path) { timeEvents->trialPlay(path); }
