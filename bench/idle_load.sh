@@ -22,11 +22,12 @@ measure() { # name command...
   local log; log=$(mktemp)
   HORALUX_REPORT_FIRST_FRAME=1 "$@" 2>"$log" &
   local pid=$!
-  sleep 3 # settle: start-up is not idle load
+  sleep 8 # settle: start-up is not idle load
   local t0; t0=$(cpu_ticks "$pid")
   sleep "$seconds"
   local t1; t1=$(cpu_ticks "$pid")
   local rss; rss=$(rss_kb "$pid")
+  echo "$name user+sys ticks: $(awk '{ s = $0; sub(/^.*\) /, "", s); split(s, f, " "); print f[12] "+" f[13] }' "/proc/$pid/stat")" >&2
   kill "$pid"; wait "$pid" 2>/dev/null || true
   local cpu_per_min; cpu_per_min=$(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.4f", d / hz * 60 / s }')
   local frame; frame=$(grep -o 'first frame: [0-9]* ms' "$log" | grep -o '[0-9]*' || true)

@@ -72,6 +72,8 @@ public:
     int textWidth(const QString &text) const;
     int textHeight(const QString &text) const;
 
+    void drawImage(QPoint at, const QImage &image) { painter().drawImage(at, image); }
+
     TColor pixel(int x, int y) const;
     void setPixel(int x, int y, TColor c);
 

@@ -76,7 +76,16 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     dial.numerals = in.szmg;
     dial.accent = sc.accent;
     m_lastDialColor = dial.brush;
-    drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
+    const QRect dialRect(3, 3, 96, 96);
+    const DialKey key{dial.brush, dial.numerals, dial.accent, second % 15 == 0 ? second / 15 : -1, m_fontPoints};
+    if (!m_dialCache.isNull() && key == m_dialKey) {
+        canvas.drawImage(dialRect.topLeft(), m_dialCache);
+    } else {
+        drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
+        canvas.flush();
+        m_dialCache = bitmap.copy(dialRect);
+        m_dialKey = key;
+    }
 
     // Mark colour and date/time choice.
     if (!in.modeFlag) {

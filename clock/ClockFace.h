@@ -36,7 +36,11 @@ public:
 
     ClockFace();
 
-    void setScheme(const AppliedScheme &scheme) { m_scheme = scheme; }
+    void setScheme(const AppliedScheme &scheme)
+    {
+        m_scheme = scheme;
+        m_dialCache = QImage(); // drawn over the new picture next time
+    }
     const AppliedScheme &scheme() const { return m_scheme; }
 
     // Draws when forced, when the clock's second changed, or in normal display
@@ -85,4 +89,17 @@ private:
     QString m_boxText;
     TColor m_boxColor = 0;
     TColor m_lastDialColor = 0xFFFFFF;
+
+    // The dial with its marks changes only with its colours, the numeral
+    // setting and the emphasised quarter: drawn once, then copied.
+    struct DialKey {
+        TColor brush = 0;
+        bool numerals = false;
+        TColor accent = 0;
+        int quarter = -1;
+        int fontPoints = 0;
+        bool operator==(const DialKey &) const = default;
+    };
+    DialKey m_dialKey;
+    QImage m_dialCache;
 };

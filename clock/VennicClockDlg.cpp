@@ -250,7 +250,11 @@ bool TVennicClockDlg::DrawFace(bool forced)
         return false;
     if (!face.draw(Image1->bitmap, forced, faceInputs()))
         return false;
-    Image1->update();
+    // A routine second changes only the main dial; the rest changes with a forced drawing.
+    if (forced)
+        Image1->update();
+    else
+        Image1->update(QRect(0, 0, 101, 101));
     emit faceDrawn();
     return true;
 }

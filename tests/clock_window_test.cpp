@@ -1,5 +1,6 @@
 // The clock window itself (offscreen): start-up state, the face advancing under
 // a modal dialog, and a clean close while the heartbeat runs.
+#include "SettingsStore.h"
 #include "TimeSource.h"
 #include "VennicClockDlg.h"
 #include "options/TimeCountThread.h"
@@ -79,6 +80,19 @@ TEST(ClockWindow, FaceKeepsAdvancingUnderAModalDialogAndClosesCleanly)
     pumpFor(400);
 }
 
+TEST(ClockWindow, FirstStartWritesTheStartupBookkeepingAtOnce)
+{
+    QTemporaryDir dir;
+    horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    TVennicClockDlg dlg(horalux::test::programDir());
+    QFile file(dir.path() + "/Vennic/Horalux.reg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "written during start-up, before any close";
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("\"statup\"=dword:")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\"updatepath\"=")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("\"anaxy\"")) << "the rest only at close";
+}
+
 TEST(ClockWindow, SettingsAndPositionSurviveARestart)
 {
     QTemporaryDir dir;
@@ -98,6 +112,10 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("\"anaxy\"=dword:ffe2fffb")) << qPrintable(text);
     EXPECT_TRUE(text.contains("\"alarm sw\"=dword:00000001")) << qPrintable(text);
+    const QStringList saved = SettingsStore::saveOrder();
+    EXPECT_EQ(saved.size(), 32);
+    for (const QString &name : saved)
+        EXPECT_TRUE(text.contains("\"" + name + "\"=")) << qPrintable(name);
 
     // The settings are read in FormCreate, which the constructor runs; point
     // the second window at the same store through the default location.
