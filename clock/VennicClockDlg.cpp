@@ -7,6 +7,7 @@
 #include "ImageList.h"
 #include "options/TimeCountThread.h"
 #include "platform/MachineFacts.h"
+#include "platform/SystemSound.h"
 #include "platform/X11Desktop.h"
 
 #include <QActionGroup>
@@ -290,6 +291,14 @@ void TVennicClockDlg::Timer1Timer()
     const QDateTime now = TimeSource::instance().now();
     WeekdayColor = FaceDrawing::weekdayColor(now.date());
     MouseStep();
+    if (behaviour.fileMessagePending) {
+        // The settings dialog takes the files.
+        const bool wasOpen = DialogOpen;
+        DialogOpen = true;
+        if (!wasOpen)
+            N1Click();
+        behaviour.fileMessagePending = false;
+    }
     // A click-through window that got hidden comes back without taking the focus.
     if (settings.layered && settings.wndsll && !isVisible()) {
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -463,6 +472,21 @@ void TVennicClockDlg::ColorMenuClick(int scheme)
     ApplyColorScheme(scheme);
     settings.anacolorNo = scheme;
     DrawFace(true);
+}
+
+void TVennicClockDlg::FileMessage(const QByteArray &data)
+{
+    // The text ends at a terminating zero, as a C string does.
+    const int zero = data.indexOf('\0');
+    FileMessageText = QString::fromUtf8(zero >= 0 ? data.left(zero) : data);
+    behaviour.fileMessagePending = true;
+    const QString notify = folders.notifySound();
+    using horalux::platform::SystemSound;
+    using horalux::platform::systemSound;
+    if (!systemSound().play(notify, SystemSound::Async | SystemSound::NoStop)) {
+        systemSound().play(QString(), SystemSound::Async);
+        systemSound().play(notify, SystemSound::Async);
+    }
 }
 
 void TVennicClockDlg::N1Click()

@@ -98,6 +98,10 @@ public:
     void N10Click();
     void NTP1Click() {}
     void MouseStep();
+    // A file list handed over by another program (data id 6974): kept until
+    // the next tick hands it to the settings dialog.
+    void FileMessage(const QByteArray &data);
+    QString FileMessageText;
     // The alarm's schedule text is on the bottom panel.
     bool alarmTextShowing() const { return AlarmSoundActive; }
     bool AlarmSoundActive = false;
