@@ -1,6 +1,7 @@
 #include "TimeEventsWindowHost.h"
 
 #include "VennicClockDlg.h"
+#include "platform/X11Desktop.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -9,8 +10,7 @@
 
 bool TimeEventsWindowHost::timeSignalChecked() const { return m_window.NewCheckBox1->isChecked(); }
 bool TimeEventsWindowHost::alarmChecked() const { return m_window.NewCheckBox2->isChecked(); }
-// Not probed yet on this desktop: read as not running.
-bool TimeEventsWindowHost::screenSaverRunning() const { return false; }
+bool TimeEventsWindowHost::screenSaverRunning() const { return X11Desktop::screenSaverRunning(); }
 void TimeEventsWindowHost::moveCursorTo(QPoint screenPos) { QCursor::setPos(screenPos); }
 int TimeEventsWindowHost::stripCharLimit() const { return m_window.width() / 8; }
 
@@ -41,8 +41,7 @@ void TimeEventsWindowHost::hidePanel()
     m_window.Panel1->setText(QString());
 }
 
-// The collapse button does not open the panel yet.
-bool TimeEventsWindowHost::panelOpen() const { return false; }
+bool TimeEventsWindowHost::panelOpen() const { return m_window.behaviour.PanelOpen; }
 QString TimeEventsWindowHost::musicHint() const { return m_window.MusicHint; }
 
 int TimeEventsWindowHost::countMode() const { return m_window.CountMode; }

@@ -33,8 +33,12 @@ struct HttpTestResponse {
     qint64 generatedLength = -1;
     // Content-Length sent (-1: the body's real length; -2: none, the body ends with the connection).
     qint64 declaredLength = -1;
+    // With generatedLength: the body starts with these bytes.
+    QByteArray prefix;
     // Stop sending after this many body bytes; the connection stays open.
     qint64 pauseAfter = -1;
+    // Close the connection after this many body bytes (a broken transfer).
+    qint64 closeAfter = -1;
     // Read the request and never answer.
     bool stall = false;
 
@@ -186,14 +190,18 @@ private:
             return;
         Connection &c = *it->second;
         const HttpTestResponse &r = c.response;
-        const qint64 limit = r.pauseAfter >= 0 ? std::min(r.pauseAfter, c.total) : c.total;
+        qint64 limit = r.pauseAfter >= 0 ? std::min(r.pauseAfter, c.total) : c.total;
+        if (r.closeAfter >= 0)
+            limit = std::min(limit, r.closeAfter);
         while (c.sent < limit && socket->bytesToWrite() < 64 * 1024) {
             const qint64 n = std::min<qint64>(16 * 1024, limit - c.sent);
             QByteArray chunk;
             if (r.generatedLength >= 0) {
                 chunk.resize(n);
-                for (qint64 i = 0; i < n; ++i)
-                    chunk[i] = HttpTestResponse::byteAt(c.sent + i);
+                for (qint64 i = 0; i < n; ++i) {
+                    const qint64 at = c.sent + i;
+                    chunk[i] = at < r.prefix.size() ? r.prefix[at] : HttpTestResponse::byteAt(at);
+                }
             } else {
                 chunk = r.body.mid(c.sent, n);
             }
@@ -201,7 +209,8 @@ private:
             c.sent += n;
             m_bodyBytesSent += n;
         }
-        if (c.sent >= c.total && socket->bytesToWrite() == 0)
+        const bool broken = r.closeAfter >= 0 && c.sent >= r.closeAfter;
+        if ((c.sent >= c.total || broken) && socket->bytesToWrite() == 0)
             socket->disconnectFromHost();
     }
 
