@@ -4,6 +4,7 @@
 #include "ClockLayout.h"
 #include "ClockSettings.h"
 #include "Folders.h"
+#include "WindowBehaviour.h"
 
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,9 @@
 #include <memory>
 
 class QAbstractButton;
+class QActionGroup;
+class QMenu;
+class QVariantAnimation;
 class QCheckBox;
 class QToolButton;
 class TShellLink;
@@ -30,7 +34,7 @@ protected:
 };
 
 // The clock window.
-class TVennicClockDlg : public QWidget {
+class TVennicClockDlg : public QWidget, private WindowBehaviourHost {
     Q_OBJECT
 public:
     static QString applicationTitle() { return QStringLiteral("Horalux"); }
@@ -67,14 +71,40 @@ public:
     bool IsAdmin = false;
     bool highColor() const { return ColorDepth > 10; }
 
-    // Display state shared by several behaviours.
-    bool ModeFlag = false;
-    bool DialogOpen = false;
+    // Window behaviours; the display state below lives there.
+    WindowBehaviour behaviour{settings, *this};
+    bool &ModeFlag = behaviour.ModeFlag;
+    bool &DialogOpen = behaviour.DialogOpen;
+    int &ProximityLevel = behaviour.ProximityLevel;
+    bool &OverCurrentTimeButton = behaviour.OverCurrentTimeButton;
+    bool &NormalDisplayChecked = behaviour.NormalDisplayChecked;
     int CountMode = 0;
-    int ProximityLevel = 0;
-    bool OverCurrentTimeButton = false;
     TColor WeekdayColor = 0;
-    bool NormalDisplayChecked = false;
+
+    // Where a press on the window lands (the original non-client hit test).
+    enum class HitArea { CollapseButton, CityFace, Caption, Client };
+    HitArea HitTest(QPoint client) const;
+    // Centres of the city faces for the hit test (none without cities).
+    QList<QPoint> cityHitCentres;
+
+    // Menu and button handlers.
+    void SpeedButton1Click();
+    void PopupMenu1Popup();
+    void ColorMenuClick(int scheme);
+    void N1Click();
+    void N12Click();
+    void Help1Click();
+    void OpenHelp(const QString &suffix);
+    void N10Click();
+    void NTP1Click() {}
+    void MouseStep();
+    // A file list handed over by another program (data id 6974): kept until
+    // the next tick hands it to the settings dialog.
+    void FileMessage(const QByteArray &data);
+    QString FileMessageText;
+    // The alarm's schedule text is on the bottom panel.
+    bool alarmTextShowing() const { return AlarmSoundActive; }
+    bool AlarmSoundActive = false;
 
     QStringList SignalSoundHistory;
     QStringList AlarmSoundHistory;
@@ -95,11 +125,15 @@ public:
     QToolButton *SpeedButton1 = nullptr;
     QLabel *Panel1 = nullptr;
     QTimer *Timer1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QActionGroup *colorMenuGroup = nullptr;
 
 signals:
     void faceDrawn();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -107,6 +141,32 @@ protected:
 private:
     FaceInputs faceInputs() const;
     void placeControls();
+    void buildPopupMenu();
+    void setPanelShown(bool shown);
+
+    // WindowBehaviourHost
+    void setLayered(int alpha, bool clickThrough, bool enable) override;
+    void startFadeTimer() override;
+    void killFadeTimer() override;
+    bool fadeTimerRunning() const override;
+    void repaintControls() override;
+    void drawFaceFull() override { DrawFace(true); }
+    void topMostRule(bool forced) override;
+    void bringToForeground() override;
+    void blendOut() override;
+    void blendIn(int ms) override;
+    void setSwitchButtonVisible(bool visible) override;
+    void repaintPanel() override;
+    bool panelVisible() const override;
+    void moveWindowTo(QPoint topLeft) override;
+    void hideMusicControls() override;
+    void raiseWithoutActivating() override;
+
+    QTimer *m_fadeTimer = nullptr; // identifier 1100 of the original
+    QVariantAnimation *m_blend = nullptr;
+    qreal m_targetOpacity = 1.0;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
 
     std::unique_ptr<TTimeCountThread> m_heartbeat;
     QString m_executablePath;
