@@ -15,7 +15,7 @@ void TAboutDialog::ApplyClockValues()
 {
     SetApplicationTitle(QStringLiteral("Horalux"));
     SetVerNoMain(QStringLiteral("1.6.2.5"));
-    SetProgramerName(QStringLiteral("Vennic Software"));
+    SetProgramerName(QStringLiteral("Vennic Lab"));
     SetYear(QStringLiteral("Copyright (C) 2002-2025"));
     SetCorp(QStringLiteral("Vennic"));
     SetUpdateName(QStringLiteral("Horalux_Up"));

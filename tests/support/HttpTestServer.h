@@ -15,6 +15,8 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -74,10 +76,15 @@ struct HttpTestRequest {
 
 class HttpTestServer {
 public:
-    HttpTestServer()
+    HttpTestServer() : m_server(std::make_unique<QTcpServer>()) { start(); }
+    // https with the given certificate and key.
+    explicit HttpTestServer(const QSslConfiguration &tls)
     {
-        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        m_server = std::move(server);
+        m_scheme = QStringLiteral("https");
+        start();
     }
     ~HttpTestServer()
     {
@@ -93,10 +100,10 @@ public:
     HttpTestServer(const HttpTestServer &) = delete;
     HttpTestServer &operator=(const HttpTestServer &) = delete;
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:<port>/"
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port()); }
+    bool isListening() const { return m_server->isListening(); }
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>/" (https for a TLS server)
+    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(m_scheme).arg(port()); }
     QString url(const QString &path) const { return baseUrl() + path; }
 
     void route(const QByteArray &path, const HttpTestResponse &response) { m_routes[path] = response; }
@@ -129,9 +136,16 @@ private:
         qint64 total = 0;
     };
 
+    void start()
+    {
+        m_server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+        // A TLS server hands a connection out once its handshake is done.
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] { accept(); });
+    }
+
     void accept()
     {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             m_connections[socket] = std::make_unique<Connection>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onRead(socket); });
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
@@ -214,7 +228,8 @@ private:
             socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    QString m_scheme = QStringLiteral("http");
     QHash<QByteArray, HttpTestResponse> m_routes;
     QList<HttpTestRequest> m_requests;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
