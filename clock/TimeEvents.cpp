@@ -208,7 +208,7 @@ void TimeEvents::switchButtonClick()
         break;
     case 1:
         m_host.setShownSeconds(m_host.runSeconds());
-        m_host.setSwitchButtonHint(QStringLiteral("カウントタイマー\n") + hintText(m_settings.timemax));
+        m_host.setSwitchButtonHint(countTimerHint(m_settings.timemax));
         m_host.setCountMode(2);
         break;
     default:
@@ -269,3 +269,5 @@ QString TimeEvents::hintText(const Hms &t)
 }
 
 QString TimeEvents::hintText(int seconds) { return hintText(split(seconds)); }
+
+QString TimeEvents::countTimerHint(int timemax) { return QStringLiteral("カウントタイマー\n") + hintText(timemax); }

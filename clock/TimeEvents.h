@@ -109,6 +109,9 @@ public:
     // With units ("1時間2分5秒"); "なし" for nothing.
     static QString hintText(int seconds);
     static QString hintText(const Hms &t);
+    // The current-time button's hint in the count-timer mode (also after the
+    // settings dialog changed "timemax").
+    static QString countTimerHint(int timemax);
 
     // Time-event state.
     int lastMinute = 60; // none: the first tick counts as a change
