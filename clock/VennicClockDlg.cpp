@@ -2,6 +2,11 @@
 
 #include "FaceDrawing.h"
 #include "SettingsStore.h"
+#include "SpeechAnnouncer.h"
+#include "TimeEvents.h"
+#include "TimeEventsWindowHost.h"
+#include "media/Dx8Player.h"
+#include "platform/SpeechLibrary.h"
 #include "shell/ShellLink.h"
 #include "TimeSource.h"
 #include "ImageList.h"
@@ -109,6 +114,21 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     Image1->installEventFilter(this);
     buildPopupMenu();
 
+    Dx8Player1 = new TDx8Player(this);
+    Dx8Player1->setObjectName(QStringLiteral("Dx8Player1"));
+    Dx8Player2 = new TDx8Player(this);
+    Dx8Player2->setObjectName(QStringLiteral("Dx8Player2"));
+    speechLibrary = std::make_unique<horalux::platform::SpeechLibrary>();
+    speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
+    m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
+    timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech);
+    connect(SwitchButton2, &QToolButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
+    new ButtonMouseWatcher(
+        SwitchButton2, [this](Qt::MouseButton button) { SwitchButton2MouseDown(button); },
+        [this] { SwitchButton2MouseMove(); });
+    connect(NewCheckBox1, &QCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox1); });
+    connect(NewCheckBox2, &QCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox2); });
+
     FormCreate();
 }
 
@@ -133,6 +153,8 @@ void TVennicClockDlg::FormCreate()
         SignalSoundHistory = SettingsStore::loadHistory(folders.signalSoundHistoryFile());
     if (QFileInfo::exists(folders.alarmSoundHistoryFile()))
         AlarmSoundHistory = SettingsStore::loadHistory(folders.alarmSoundHistoryFile());
+    // Speech is optional: without the library every announcement is skipped.
+    speechLibrary->load(folders.programDir);
     Image1->bitmap = QImage(Image1->size(), QImage::Format_RGB32);
     Image1->bitmap.fill(Qt::white);
     ApplyColorScheme(settings.anacolorNo);
@@ -173,6 +195,8 @@ void TVennicClockDlg::FormDestroy()
         m_heartbeat.reset(); // joins: the thread never waits on this thread after a stop
     }
     Timer1->stop();
+    if (speechLibrary)
+        speechLibrary->unload();
 }
 
 void TVennicClockDlg::CloseBtnClick() { close(); }
@@ -288,6 +312,7 @@ void TVennicClockDlg::UpdateTitleStrip() {}
 
 void TVennicClockDlg::Timer1Timer()
 {
+    timeEvents->tick();
     const QDateTime now = TimeSource::instance().now();
     WeekdayColor = FaceDrawing::weekdayColor(now.date());
     MouseStep();
@@ -604,3 +629,31 @@ bool TVennicClockDlg::panelVisible() const { return Panel1->isVisible(); }
 void TVennicClockDlg::moveWindowTo(QPoint topLeft) { move(topLeft); }
 void TVennicClockDlg::hideMusicControls() {} // the music controls come with the player panel
 void TVennicClockDlg::raiseWithoutActivating() { raise(); }
+
+void TVennicClockDlg::SwitchButton2Click()
+{
+    timeEvents->switchButtonClick();
+    DrawFace(true);
+}
+
+void TVennicClockDlg::SwitchButton2MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        timeEvents->switchButtonRightDown();
+}
+
+void TVennicClockDlg::SwitchButton2MouseMove() { OverCurrentTimeButton = true; }
+
+void TVennicClockDlg::NewCheckBox1Click(QObject *sender)
+{
+    behaviour.makeOpaque();
+    timeEvents->checkBoxClick(sender == NewCheckBox1);
+}
+
+bool TVennicClockDlg::alarmTextShowing() const { return timeEvents && timeEvents->AlarmSoundActive; }
+
+void TVennicClockDlg::PlaySoundFile(const QString &path, bool noInterrupt) { timeEvents->playSoundFile(path, noInterrupt); }
+
+bool TVennicClockDlg::PlayAlarmFile(const QString &path) { return timeEvents->playAlarmFile(path); }
+
+void TVennicClockDlg::TrialPlay(const QString &path) { timeEvents->trialPlay(path); }

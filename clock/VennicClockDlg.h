@@ -19,8 +19,15 @@ class QMenu;
 class QVariantAnimation;
 class QCheckBox;
 class QToolButton;
+class SpeechAnnouncer;
+class TDx8Player;
 class TShellLink;
 class TTimeCountThread;
+class TimeEvents;
+class TimeEventsWindowHost;
+namespace horalux::platform {
+class SpeechLibrary;
+}
 
 // Displays the face bitmap over the whole client area.
 class TFaceImage : public QWidget {
@@ -58,6 +65,16 @@ public:
     void ApplyLayout();
     void UpdateTitleStrip();
     void Timer1Timer();
+
+    // Current-time button and the on/off boxes.
+    void SwitchButton2Click();
+    void SwitchButton2MouseDown(Qt::MouseButton button);
+    void SwitchButton2MouseMove();
+    void NewCheckBox1Click(QObject *sender);
+    // Sounds: the time signal and notification, the alarm, the dialog's trial.
+    void PlaySoundFile(const QString &path, bool noInterrupt);
+    bool PlayAlarmFile(const QString &path);
+    void TrialPlay(const QString &path);
 
     ClockSettings settings;
     Folders folders;
@@ -103,8 +120,7 @@ public:
     void FileMessage(const QByteArray &data);
     QString FileMessageText;
     // The alarm's schedule text is on the bottom panel.
-    bool alarmTextShowing() const { return AlarmSoundActive; }
-    bool AlarmSoundActive = false;
+    bool alarmTextShowing() const;
 
     QStringList SignalSoundHistory;
     QStringList AlarmSoundHistory;
@@ -127,6 +143,15 @@ public:
     QTimer *Timer1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QActionGroup *colorMenuGroup = nullptr;
+
+    // Dx8Player1 plays the alarm and the trial sound, Dx8Player2 the music.
+    TDx8Player *Dx8Player1 = nullptr;
+    TDx8Player *Dx8Player2 = nullptr;
+    // The music's panel caption and hint joined by "|", put back after the alarm.
+    QString MusicHint;
+    std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
+    std::unique_ptr<SpeechAnnouncer> speech;
+    std::unique_ptr<TimeEvents> timeEvents;
 
 signals:
     void faceDrawn();
@@ -169,6 +194,7 @@ private:
     QPoint m_dragOffset;
 
     std::unique_ptr<TTimeCountThread> m_heartbeat;
+    std::unique_ptr<TimeEventsWindowHost> m_timeEventsHost;
     QString m_executablePath;
     TColor m_windowFallback = 0xC0C0C0;
     TColor m_formColor = 0x808080;
