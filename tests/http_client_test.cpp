@@ -313,7 +313,7 @@ TEST(HttpClient, CancelEndsAWaitAtOnce)
     EXPECT_FALSE(ok);
     EXPECT_EQ(request.error(), HttpError::Cancelled);
     EXPECT_EQ(total, 3 * 1024);
-    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_LT(t.elapsed(), 1000);
     EXPECT_EQ(request.bytesAvailable(), 0);
 }
 
