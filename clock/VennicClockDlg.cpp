@@ -10,6 +10,7 @@
 #include "shell/ShellLink.h"
 #include "TimeSource.h"
 #include "ImageList.h"
+#include "shell/AboutDialog.h"
 #include "options/TimeCountThread.h"
 #include "platform/MachineFacts.h"
 #include "platform/SystemSound.h"
@@ -142,6 +143,19 @@ void TVennicClockDlg::FormCreate()
     SettingsStore(storeFile).load(settings, *ShellLink1, folders.programDir, m_executablePath);
     NewCheckBox1->setChecked(settings.timeSignal);
     NewCheckBox2->setChecked(settings.alarmSw);
+    cities.configure(settings);
+    face.drawCities = [this](Canvas &canvas, bool forced, int minute) {
+        CityFaces::Style style;
+        style.dialBrush = face.lastDialColor();
+        style.colors = face.scheme().colors;
+        style.windowColor = face.scheme().formColor;
+        style.scheme = settings.anacolorNo;
+        style.colorDepth = ColorDepth;
+        if (cities.draw(canvas, forced, minute, style)) {
+            face.setBitmapFontPoints(9);
+            m_citiesDrawn = true;
+        }
+    };
     ApplyLayout();
     move(ClockSettings::positionLeft(settings.anaxy), ClockSettings::positionTop(settings.anaxy));
     // Translucency needs a high-colour screen.
@@ -297,10 +311,12 @@ bool TVennicClockDlg::DrawFace(bool forced)
 {
     if (Image1->bitmap.isNull())
         return false;
+    m_citiesDrawn = false;
     if (!face.draw(Image1->bitmap, forced, faceInputs()))
         return false;
-    // A routine second changes only the main dial; the rest changes with a forced drawing.
-    if (forced)
+    // A routine second changes only the main dial; the rest changes with a
+    // forced drawing or a new minute of the cities.
+    if (forced || m_citiesDrawn)
         Image1->update();
     else
         Image1->update(QRect(0, 0, 101, 101));
@@ -309,6 +325,14 @@ bool TVennicClockDlg::DrawFace(bool forced)
 }
 
 void TVennicClockDlg::UpdateTitleStrip() {}
+
+void TVennicClockDlg::ApplyCities()
+{
+    cities.configure(settings);
+    ApplyLayout();
+    ApplyColorScheme(settings.anacolorNo);
+    DrawFace(true);
+}
 
 void TVennicClockDlg::Timer1Timer()
 {
@@ -376,11 +400,11 @@ TVennicClockDlg::HitArea TVennicClockDlg::HitTest(QPoint c) const
     // Client coordinates of the original: inside the one-pixel border.
     if (c.x() < layout.speedButton1.right() + 1 && c.y() > layout.speedButton1.top())
         return HitArea::CollapseButton;
-    for (int i = 0; i < cityHitCentres.size(); ++i) {
-        const QPoint h = cityHitCentres.at(i);
+    if (cities.count() > 0) {
+        const QPoint h = cities.hitCentre();
         const bool inX = h.x() - 20 < c.x() && c.x() < h.x() + 23;
         const bool inY = (h.y() - 20 < c.y() && c.y() < h.y() + 20) ||
-                         (cityHitCentres.size() == 2 && h.y() + 25 < c.y() && c.y() < h.y() + 60);
+                         (cities.count() == 2 && h.y() + 25 < c.y() && c.y() < h.y() + 60);
         if (inX && inY)
             return HitArea::CityFace;
     }
@@ -423,8 +447,17 @@ bool TVennicClockDlg::eventFilter(QObject *watched, QEvent *event)
             move(me->globalPosition().toPoint() - m_dragOffset);
             return true;
         }
-        if (HitTest(me->position().toPoint()) == HitArea::Caption)
+        const QPoint client = me->position().toPoint();
+        const HitArea area = HitTest(client);
+        if (area == HitArea::Caption)
             behaviour.faceMouseMove(isActiveWindow());
+        QString hint;
+        if (area == HitArea::CityFace) {
+            const int city = client.y() < cities.hitCentre().y() + 20 && cities.citySet(1) ? 1 : 2;
+            if (cities.citySet(city))
+                hint = cities.hintText(city);
+        }
+        Image1->setToolTip(hint);
         break;
     }
     case QEvent::MouseButtonRelease:
@@ -540,7 +573,9 @@ void TVennicClockDlg::OpenHelp(const QString &suffix)
 
 void TVennicClockDlg::N10Click()
 {
-    // The version window is wired here when it exists.
+    DialogOpen = true;
+    TAboutDialog::ExecuteFor(this);
+    DialogOpen = false;
 }
 
 void TVennicClockDlg::SpeedButton1Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CityFaces.h"
 #include "ClockFace.h"
 #include "ClockLayout.h"
 #include "ClockSettings.h"
@@ -101,8 +102,6 @@ public:
     // Where a press on the window lands (the original non-client hit test).
     enum class HitArea { CollapseButton, CityFace, Caption, Client };
     HitArea HitTest(QPoint client) const;
-    // Centres of the city faces for the hit test (none without cities).
-    QList<QPoint> cityHitCentres;
 
     // Menu and button handlers.
     void SpeedButton1Click();
@@ -131,7 +130,10 @@ public:
 
     TTimeCountThread *heartbeat() const { return m_heartbeat.get(); }
     const QImage &faceBitmap() const { return Image1->bitmap; }
-    int cityCount() const { return 0; }
+    int cityCount() const { return cities.count(); }
+    CityFaces cities;
+    // After the cities changed: layout, scheme and a full drawing.
+    void ApplyCities();
 
     TFaceImage *Image1 = nullptr;
     QToolButton *CloseBtn = nullptr;
@@ -191,6 +193,7 @@ private:
     QVariantAnimation *m_blend = nullptr;
     qreal m_targetOpacity = 1.0;
     bool m_dragging = false;
+    bool m_citiesDrawn = false;
     QPoint m_dragOffset;
 
     std::unique_ptr<TTimeCountThread> m_heartbeat;
