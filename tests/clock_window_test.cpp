@@ -102,7 +102,7 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
         first.storeFile = store;
         first.settings.hour = 7;
         first.settings.min = 30;
-        first.NewCheckBox2->setChecked(true);
+        first.NewCheckBox2->SetChecked(true);
         first.move(-30, -5);
         first.close();
         EXPECT_TRUE(first.settingsSaved);
@@ -125,6 +125,6 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
     TVennicClockDlg second(horalux::test::programDir());
     EXPECT_EQ(second.settings.hour, 7);
     EXPECT_EQ(second.settings.min, 30);
-    EXPECT_TRUE(second.NewCheckBox2->isChecked());
+    EXPECT_TRUE(second.NewCheckBox2->Checked());
     EXPECT_EQ(second.pos(), QPoint(-30, -5));
 }
