@@ -6,6 +6,8 @@
 #include "ClockSettings.h"
 #include "Folders.h"
 #include "WindowBehaviour.h"
+#include "controls/NewCheckBox.h"
+#include "controls/SwitchButton.h"
 
 #include <QImage>
 #include <QLabel>
@@ -139,9 +141,9 @@ public:
 
     TFaceImage *Image1 = nullptr;
     QToolButton *CloseBtn = nullptr;
-    QCheckBox *NewCheckBox1 = nullptr;
-    QCheckBox *NewCheckBox2 = nullptr;
-    QToolButton *SwitchButton2 = nullptr;
+    TNewCheckBox *NewCheckBox1 = nullptr;
+    TNewCheckBox *NewCheckBox2 = nullptr;
+    TSwitchButton *SwitchButton2 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QLabel *Panel1 = nullptr;
     QTimer *Timer1 = nullptr;
