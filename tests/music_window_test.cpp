@@ -173,7 +173,7 @@ TEST_F(MusicWindowTest, AlarmPausesTheMusicAndItGoesOnAfterTheAlarmSound)
     dlg->settings.min = 30;
     dlg->settings.almpath = path("alarm.wav");
     dlg->settings.scdmsg = QStringLiteral("起床");
-    dlg->NewCheckBox2->setChecked(true);
+    dlg->NewCheckBox2->SetChecked(true);
     dlg->Timer1Timer();
     writePlaylist({"long.wav"});
     dlg->musicPanel->PlaySpBtn->click();
@@ -201,7 +201,7 @@ TEST_F(MusicWindowTest, ATrackThatStartsWhileTheAlarmSoundsWaitsForItsEnd)
     dlg->settings.min = 30;
     dlg->settings.almpath = path("alarm.wav");
     dlg->settings.scdmsg = QStringLiteral("起床");
-    dlg->NewCheckBox2->setChecked(true);
+    dlg->NewCheckBox2->SetChecked(true);
     dlg->Timer1Timer();
     writePlaylist({"one.wav", "tagged.mp3"});
     dlg->musicPanel->PlaySpBtn->click();
