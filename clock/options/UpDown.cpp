@@ -87,11 +87,14 @@ void TUpDown::SetPosition(int v)
 
 void TUpDown::SetAssociate(QLineEdit *edit)
 {
-    if (m_buddy)
+    if (m_buddy) {
         m_buddy->removeEventFilter(this);
+        disconnect(m_buddy, nullptr, this, nullptr);
+    }
     m_buddy = edit;
     if (m_buddy) {
         m_buddy->installEventFilter(this);
+        connect(m_buddy, &QObject::destroyed, this, [this] { m_buddy = nullptr; });
         writeBuddy();
     }
 }
@@ -117,7 +120,7 @@ void TUpDown::Step(int direction)
 
 bool TUpDown::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_buddy && m_arrowKeys && event->type() == QEvent::KeyPress) {
+    if (m_buddy && watched == static_cast<QObject *>(m_buddy) && m_arrowKeys && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
             Step(key->key() == Qt::Key_Up ? 1 : -1);

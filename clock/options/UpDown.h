@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QWidget>
 
 class QToolButton;
@@ -68,7 +67,7 @@ private:
     bool m_wrap = false;
     bool m_thousands = true;
     bool m_arrowKeys = true;
-    QPointer<QLineEdit> m_buddy;
+    QLineEdit *m_buddy = nullptr; // cleared when the edit goes
     QToolButton *m_up = nullptr;
     QToolButton *m_down = nullptr;
 };
