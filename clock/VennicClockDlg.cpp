@@ -2,12 +2,28 @@
 
 #include "FaceDrawing.h"
 #include "SettingsStore.h"
+#include "SpeechAnnouncer.h"
+#include "TimeEvents.h"
+#include "TimeEventsWindowHost.h"
+#include "media/Dx8Player.h"
+#include "platform/SpeechLibrary.h"
 #include "shell/ShellLink.h"
 #include "TimeSource.h"
+#include "ImageList.h"
+#include "shell/AboutDialog.h"
 #include "options/TimeCountThread.h"
 #include "platform/MachineFacts.h"
+#include "platform/SystemSound.h"
+#include "platform/X11Desktop.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVariantAnimation>
+#include <QWindow>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -68,20 +84,33 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     CloseBtn->setToolTip(QStringLiteral("Exit"));
     CloseBtn->setAutoRaise(true);
     connect(CloseBtn, &QToolButton::clicked, this, &TVennicClockDlg::CloseBtnClick);
-    NewCheckBox1 = new QCheckBox(this);
+    // The on/off boxes: time signal (yellow mark) and alarm (aqua mark).
+    NewCheckBox1 = new TNewCheckBox(this);
     NewCheckBox1->setObjectName(QStringLiteral("NewCheckBox1"));
     NewCheckBox1->setToolTip(QStringLiteral("時報"));
-    NewCheckBox2 = new QCheckBox(this);
+    NewCheckBox2 = new TNewCheckBox(this);
     NewCheckBox2->setObjectName(QStringLiteral("NewCheckBox2"));
     NewCheckBox2->setToolTip(QStringLiteral("アラーム"));
-    SwitchButton2 = new QToolButton(this);
+    NewCheckBox2->SetTag(3);
+    for (TNewCheckBox *box : {NewCheckBox1, NewCheckBox2}) {
+        box->SetBoxStyle(TNewCheckBox::stOnOffBox);
+        box->SetColorBox(0xFFFFFF);
+        box->SetColor(9502720);
+    }
+    NewCheckBox1->SetColorCheck(0x00FFFF);
+    NewCheckBox2->SetColorCheck(0xFFFF00);
+    SwitchButton2 = new TSwitchButton(this);
     SwitchButton2->setObjectName(QStringLiteral("SwitchButton2"));
     SwitchButton2->setToolTip(QStringLiteral("現在時刻"));
-    SwitchButton2->setAutoRaise(true);
+    SwitchButton2->SetButtonStyle(TSwitchButton::btEllipse);
+    SwitchButton2->SetBtnColor(6901582);
+    SwitchButton2->SetDownColor(0x00FFFF);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("▼"));
+    SpeedButton1->setToolTip(QStringLiteral("Open／Close"));
     SpeedButton1->setAutoRaise(true);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TVennicClockDlg::SpeedButton1Click);
     Panel1 = new QLabel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->hide();
@@ -90,6 +119,28 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::Timer1Timer);
+    m_fadeTimer = new QTimer(this);
+    m_fadeTimer->setInterval(100);
+    connect(m_fadeTimer, &QTimer::timeout, this, [this] { behaviour.fadeTimerTick(); });
+    Image1->setMouseTracking(true);
+    Image1->installEventFilter(this);
+    buildPopupMenu();
+
+    Dx8Player1 = new TDx8Player(this);
+    Dx8Player1->setObjectName(QStringLiteral("Dx8Player1"));
+    Dx8Player2 = new TDx8Player(this);
+    Dx8Player2->setObjectName(QStringLiteral("Dx8Player2"));
+    speechLibrary = std::make_unique<horalux::platform::SpeechLibrary>();
+    speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
+    m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
+    timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech);
+    connect(SwitchButton2, &TSwitchButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
+    connect(SwitchButton2, &TSwitchButton::mouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) { SwitchButton2MouseDown(button); });
+    connect(SwitchButton2, &TSwitchButton::mouseMove, this,
+            [this](Qt::KeyboardModifiers, int, int) { SwitchButton2MouseMove(); });
+    connect(NewCheckBox1, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox1); });
+    connect(NewCheckBox2, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox2); });
 
     FormCreate();
 }
@@ -102,14 +153,34 @@ void TVennicClockDlg::FormCreate()
         return;
     m_created = true;
     SettingsStore(storeFile).load(settings, *ShellLink1, folders.programDir, m_executablePath);
-    NewCheckBox1->setChecked(settings.timeSignal);
-    NewCheckBox2->setChecked(settings.alarmSw);
+    NewCheckBox1->SetChecked(settings.timeSignal);
+    NewCheckBox2->SetChecked(settings.alarmSw);
+    cities.configure(settings);
+    face.drawCities = [this](Canvas &canvas, bool forced, int minute) {
+        CityFaces::Style style;
+        style.dialBrush = face.lastDialColor();
+        style.colors = face.scheme().colors;
+        style.windowColor = face.scheme().formColor;
+        style.scheme = settings.anacolorNo;
+        style.colorDepth = ColorDepth;
+        if (cities.draw(canvas, forced, minute, style)) {
+            face.setBitmapFontPoints(9);
+            m_citiesDrawn = true;
+        }
+    };
     ApplyLayout();
     move(ClockSettings::positionLeft(settings.anaxy), ClockSettings::positionTop(settings.anaxy));
+    // Translucency needs a high-colour screen.
+    if (OsLevel < 2 || ColorDepth < 10)
+        settings.layered = false;
+    if (settings.layered)
+        setLayered(settings.analve, false, true);
     if (QFileInfo::exists(folders.signalSoundHistoryFile()))
         SignalSoundHistory = SettingsStore::loadHistory(folders.signalSoundHistoryFile());
     if (QFileInfo::exists(folders.alarmSoundHistoryFile()))
         AlarmSoundHistory = SettingsStore::loadHistory(folders.alarmSoundHistoryFile());
+    // Speech is optional: without the library every announcement is skipped.
+    speechLibrary->load(folders.programDir);
     Image1->bitmap = QImage(Image1->size(), QImage::Format_RGB32);
     Image1->bitmap.fill(Qt::white);
     ApplyColorScheme(settings.anacolorNo);
@@ -124,6 +195,8 @@ void TVennicClockDlg::FormShow()
 {
     Timer1Timer();
     DrawFace(true);
+    if (!(settings.titlebar & ClockSettings::TitleShowInfo))
+        topMostRule(true);
 }
 
 void TVennicClockDlg::FormCloseQuery()
@@ -131,8 +204,8 @@ void TVennicClockDlg::FormCloseQuery()
     if (m_heartbeat)
         m_heartbeat->requestStop();
     settings.anaxy = ClockSettings::packPosition(x(), y());
-    settings.timeSignal = NewCheckBox1->isChecked();
-    settings.alarmSw = NewCheckBox2->isChecked();
+    settings.timeSignal = NewCheckBox1->Checked();
+    settings.alarmSw = NewCheckBox2->Checked();
     settingsSaved = SettingsStore(storeFile).save(settings);
     // No user account control here: the lists are always written.
     if (!HasImageNameApi || IsAdmin) {
@@ -148,6 +221,8 @@ void TVennicClockDlg::FormDestroy()
         m_heartbeat.reset(); // joins: the thread never waits on this thread after a stop
     }
     Timer1->stop();
+    if (speechLibrary)
+        speechLibrary->unload();
 }
 
 void TVennicClockDlg::CloseBtnClick() { close(); }
@@ -219,8 +294,20 @@ void TVennicClockDlg::ApplyColorScheme(int n)
         w->setPalette(pal);
         w->setAutoFillBackground(role == QPalette::Window);
     };
-    colour(NewCheckBox1, QPalette::Window, scheme.colors.window);
-    colour(NewCheckBox2, QPalette::Window, scheme.colors.window);
+    // The boxes take the window colour as their colour and box colour.
+    for (TNewCheckBox *box : {NewCheckBox1, NewCheckBox2}) {
+        box->SetColor(scheme.colors.window);
+        box->SetColorBox(scheme.colors.window);
+    }
+    if (scheme.switchButton.fromPicture) {
+        const SwitchButtonColors &sw = scheme.switchButton;
+        SwitchButton2->SetLightColor(sw.light);
+        SwitchButton2->SetDownColor(sw.down);
+        SwitchButton2->SetBtnColor(sw.button);
+        SwitchButton2->SetColorUp(sw.up);
+        SwitchButton2->SetColor(sw.color);
+        SwitchButton2->SetHafuDraw(sw.halfDraw);
+    }
     colour(Panel1, QPalette::Window, scheme.colors.panel);
     colour(SpeedButton1, QPalette::ButtonText, scheme.colors.text);
     update();
@@ -248,10 +335,12 @@ bool TVennicClockDlg::DrawFace(bool forced)
 {
     if (Image1->bitmap.isNull())
         return false;
+    m_citiesDrawn = false;
     if (!face.draw(Image1->bitmap, forced, faceInputs()))
         return false;
-    // A routine second changes only the main dial; the rest changes with a forced drawing.
-    if (forced)
+    // A routine second changes only the main dial; the rest changes with a
+    // forced drawing or a new minute of the cities.
+    if (forced || m_citiesDrawn)
         Image1->update();
     else
         Image1->update(QRect(0, 0, 101, 101));
@@ -261,14 +350,370 @@ bool TVennicClockDlg::DrawFace(bool forced)
 
 void TVennicClockDlg::UpdateTitleStrip() {}
 
+void TVennicClockDlg::ApplyCities()
+{
+    cities.configure(settings);
+    ApplyLayout();
+    ApplyColorScheme(settings.anacolorNo);
+    DrawFace(true);
+}
+
 void TVennicClockDlg::Timer1Timer()
 {
+    timeEvents->tick();
     const QDateTime now = TimeSource::instance().now();
     WeekdayColor = FaceDrawing::weekdayColor(now.date());
-    // Distance of the mouse from the window centre, less 60.
-    const QPoint cursor = QCursor::pos();
-    const QRect g = frameGeometry();
-    const double dx = cursor.x() - (g.left() + g.width() / 2);
-    const double dy = cursor.y() - (g.top() + g.height() / 2);
-    ProximityLevel = int(std::lround(std::sqrt(dx * dx + dy * dy) - 60));
+    MouseStep();
+    if (behaviour.fileMessagePending) {
+        // The settings dialog takes the files.
+        const bool wasOpen = DialogOpen;
+        behaviour.fileMessagePending = false;
+        if (!wasOpen)
+            N1Click();
+    }
+    // A click-through window that got hidden comes back without taking the focus.
+    if (settings.layered && settings.wndsll && !isVisible()) {
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
 }
+
+void TVennicClockDlg::MouseStep()
+{
+    PointerState ptr;
+    if (const X11Desktop::Pointer p = X11Desktop::pointer(); p.known) {
+        ptr.pos = p.pos;
+        ptr.primaryHeld = p.primaryHeld;
+        ptr.ctrl = p.ctrl;
+        ptr.alt = p.alt;
+    } else {
+        // No X11: what Qt itself knows of the pointer.
+        ptr.pos = QCursor::pos();
+        ptr.primaryHeld = QGuiApplication::mouseButtons() & Qt::LeftButton;
+        ptr.ctrl = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+        ptr.alt = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    }
+    DesktopFacts desk;
+    int total = 0;
+    for (const QScreen *s : QGuiApplication::screens())
+        total += s->geometry().width();
+    desk.totalWidth = total > 0 ? total : 1024;
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        desk.screenHeight = primary->geometry().height();
+        // Qt keeps the work area up to date from the window manager's hints.
+        const X11Desktop::Taskbar bar = X11Desktop::taskbarFor(primary->geometry(), primary->availableGeometry());
+        desk.taskbarEdge = bar.edge;
+        desk.taskbarThickness = bar.thickness;
+    }
+    if (settings.topwnd) {
+        const unsigned long top = X11Desktop::topWindow();
+        desk.topWindowExists = top != 0;
+        desk.clockIsForeground = isActiveWindow() || top == winId();
+        desk.topWindowIsHint = X11Desktop::windowClass(top).contains(QStringLiteral("THint"));
+        desk.screenSaverRunning = X11Desktop::screenSaverRunning();
+    }
+    const QRect window = frameGeometry();
+    const QRect switchButton(mapToGlobal(SwitchButton2->pos()), SwitchButton2->size());
+    behaviour.mouseStep(ptr, window, switchButton, desk);
+}
+
+TVennicClockDlg::HitArea TVennicClockDlg::HitTest(QPoint c) const
+{
+    // Client coordinates of the original: inside the one-pixel border.
+    if (c.x() < layout.speedButton1.right() + 1 && c.y() > layout.speedButton1.top())
+        return HitArea::CollapseButton;
+    if (cities.count() > 0) {
+        const QPoint h = cities.hitCentre();
+        const bool inX = h.x() - 20 < c.x() && c.x() < h.x() + 23;
+        const bool inY = (h.y() - 20 < c.y() && c.y() < h.y() + 20) ||
+                         (cities.count() == 2 && h.y() + 25 < c.y() && c.y() < h.y() + 60);
+        if (inX && inY)
+            return HitArea::CityFace;
+    }
+    const bool controlArea = c.x() > layout.newCheckBox1.left() && c.y() > layout.newCheckBox1.top();
+    const bool closeArea = c.x() > layout.closeBtn.left() && c.y() < layout.closeBtn.bottom() + 1;
+    if (!controlArea && !closeArea)
+        return HitArea::Caption;
+    return HitArea::Client;
+}
+
+bool TVennicClockDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != Image1)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint client = me->position().toPoint();
+        if (me->button() == Qt::LeftButton && HitTest(client) == HitArea::Caption) {
+            behaviour.makeOpaque();
+            // The window manager moves it; without one, we do.
+            if (!windowHandle() || !windowHandle()->startSystemMove()) {
+                m_dragging = true;
+                m_dragOffset = me->globalPosition().toPoint() - pos();
+            }
+            return true;
+        }
+        if (me->button() == Qt::RightButton && (!settings.layered || ModeFlag)) {
+            ModeFlag = true;
+            PopupMenu1->exec(me->globalPosition().toPoint());
+            Image1->update();
+            CloseBtn->update();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (m_dragging) {
+            move(me->globalPosition().toPoint() - m_dragOffset);
+            return true;
+        }
+        const QPoint client = me->position().toPoint();
+        const HitArea area = HitTest(client);
+        if (area == HitArea::Caption)
+            behaviour.faceMouseMove(isActiveWindow());
+        QString hint;
+        if (area == HitArea::CityFace) {
+            const int city = client.y() < cities.hitCentre().y() + 20 && cities.citySet(1) ? 1 : 2;
+            if (cities.citySet(city))
+                hint = cities.hintText(city);
+        }
+        Image1->setToolTip(hint);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        m_dragging = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TVennicClockDlg::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            behaviour.activated();
+        else
+            behaviour.deactivated(highColor());
+    }
+    QWidget::changeEvent(event);
+}
+
+void TVennicClockDlg::buildPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu *colors = PopupMenu1->addMenu(ImageList::icon(0), QStringLiteral("時計の色"));
+    colors->setObjectName(QStringLiteral("ColorMenu"));
+    colorMenuGroup = new QActionGroup(this);
+    for (int n = 0; n < 7; ++n) {
+        QAction *a = colors->addAction(ColorScheme::schemeName(n));
+        a->setCheckable(true);
+        a->setData(n);
+        colorMenuGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, n] { ColorMenuClick(n); });
+    }
+    QAction *ntp = PopupMenu1->addAction(ImageList::icon(1), QStringLiteral("時刻の修正"));
+    ntp->setObjectName(QStringLiteral("NTP1"));
+    ntp->setVisible(false);
+    QAction *n1 = PopupMenu1->addAction(ImageList::icon(2), QStringLiteral("設定(&O)"));
+    n1->setObjectName(QStringLiteral("N1"));
+    connect(n1, &QAction::triggered, this, &TVennicClockDlg::N1Click);
+    QAction *n12 = PopupMenu1->addAction(ImageList::icon(5), QStringLiteral("通常に表示する"));
+    n12->setObjectName(QStringLiteral("N12"));
+    n12->setCheckable(true);
+    connect(n12, &QAction::triggered, this, &TVennicClockDlg::N12Click);
+    QAction *help = PopupMenu1->addAction(ImageList::icon(3), QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(help, &QAction::triggered, this, &TVennicClockDlg::Help1Click);
+    QAction *version = PopupMenu1->addAction(ImageList::icon(4), QStringLiteral("バージョン"));
+    version->setObjectName(QStringLiteral("N10"));
+    connect(version, &QAction::triggered, this, &TVennicClockDlg::N10Click);
+    QAction *exit = PopupMenu1->addAction(ImageList::icon(7), QStringLiteral("終了(&X)"));
+    exit->setObjectName(QStringLiteral("Exit1"));
+    connect(exit, &QAction::triggered, this, &TVennicClockDlg::CloseBtnClick);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TVennicClockDlg::PopupMenu1Popup);
+}
+
+void TVennicClockDlg::PopupMenu1Popup()
+{
+    for (QAction *a : colorMenuGroup->actions())
+        a->setChecked(a->data().toInt() == settings.anacolorNo);
+    if (QAction *n12 = PopupMenu1->findChild<QAction *>(QStringLiteral("N12")))
+        n12->setIcon(ImageList::icon(NormalDisplayChecked ? 6 : 5));
+    behaviour.MenuOpen = true;
+}
+
+void TVennicClockDlg::ColorMenuClick(int scheme)
+{
+    ApplyColorScheme(scheme);
+    settings.anacolorNo = scheme;
+    DrawFace(true);
+}
+
+void TVennicClockDlg::FileMessage(const QByteArray &data)
+{
+    // The text ends at a terminating zero, as a C string does.
+    const int zero = data.indexOf('\0');
+    FileMessageText = QString::fromUtf8(zero >= 0 ? data.left(zero) : data);
+    behaviour.fileMessagePending = true;
+    const QString notify = folders.notifySound();
+    using horalux::platform::SystemSound;
+    using horalux::platform::systemSound;
+    if (!systemSound().play(notify, SystemSound::Async | SystemSound::NoStop)) {
+        systemSound().play(QString(), SystemSound::Async);
+        systemSound().play(notify, SystemSound::Async);
+    }
+}
+
+void TVennicClockDlg::N1Click()
+{
+    DialogOpen = true;
+    // The settings dialog is wired here when it exists.
+    DialogOpen = false;
+}
+
+void TVennicClockDlg::N12Click()
+{
+    NormalDisplayChecked = !NormalDisplayChecked;
+    if (QAction *n12 = PopupMenu1->findChild<QAction *>(QStringLiteral("N12")))
+        n12->setChecked(NormalDisplayChecked);
+    behaviour.MenuOpen = false;
+    DrawFace(true);
+}
+
+void TVennicClockDlg::Help1Click() { OpenHelp(QString()); }
+
+void TVennicClockDlg::OpenHelp(const QString &suffix)
+{
+    QUrl url = QUrl::fromLocalFile(folders.programDir + QStringLiteral("Help/Horalux.htm"));
+    if (suffix.startsWith(QLatin1Char('#')))
+        url.setFragment(suffix.mid(1));
+    QDesktopServices::openUrl(url);
+}
+
+void TVennicClockDlg::N10Click()
+{
+    DialogOpen = true;
+    TAboutDialog::ExecuteFor(this);
+    DialogOpen = false;
+}
+
+void TVennicClockDlg::SpeedButton1Click()
+{
+    behaviour.PanelOpen = !behaviour.PanelOpen;
+    if (behaviour.PanelOpen) {
+        setPanelShown(true);
+        SpeedButton1->setText(QStringLiteral("▲"));
+        SpeedButton1->setToolTip(QStringLiteral("Close"));
+    } else {
+        if (!alarmTextShowing())
+            setPanelShown(false);
+        SpeedButton1->setText(QStringLiteral("▼"));
+        SpeedButton1->setToolTip(QStringLiteral("Open"));
+    }
+}
+
+void TVennicClockDlg::setPanelShown(bool shown)
+{
+    // The face bitmap keeps its size: only the window grows by the panel.
+    Panel1->setVisible(shown);
+    setFixedSize(layout.width, ClockLayout::BaseHeight + (shown ? ClockLayout::PanelHeight : 0));
+}
+
+void TVennicClockDlg::setLayered(int alpha, bool clickThrough, bool enable)
+{
+    m_targetOpacity = enable ? alpha / 255.0 : 1.0;
+    setWindowOpacity(m_targetOpacity);
+    if (QWindow *w = windowHandle())
+        w->setFlag(Qt::WindowTransparentForInput, enable && clickThrough);
+}
+
+void TVennicClockDlg::startFadeTimer() { m_fadeTimer->start(); }
+void TVennicClockDlg::killFadeTimer() { m_fadeTimer->stop(); }
+bool TVennicClockDlg::fadeTimerRunning() const { return m_fadeTimer->isActive(); }
+
+void TVennicClockDlg::repaintControls()
+{
+    NewCheckBox1->repaint();
+    NewCheckBox2->repaint();
+    SwitchButton2->repaint();
+}
+
+void TVennicClockDlg::topMostRule(bool forced)
+{
+    const bool onTop = forced && (settings.topwnd || (settings.titlebar & ClockSettings::TitleTopMost));
+    if (QWindow *w = windowHandle()) {
+        w->setFlag(Qt::WindowStaysOnTopHint, onTop);
+        w->setFlag(Qt::WindowStaysOnBottomHint, !onTop);
+    }
+    if (onTop)
+        raise();
+    else
+        lower();
+}
+
+void TVennicClockDlg::bringToForeground()
+{
+    raise();
+    activateWindow();
+}
+
+void TVennicClockDlg::blendOut() { hide(); }
+
+void TVennicClockDlg::blendIn(int ms)
+{
+    const qreal target = m_targetOpacity;
+    if (!m_blend) {
+        m_blend = new QVariantAnimation(this);
+        connect(m_blend, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &v) { setWindowOpacity(v.toReal()); });
+    }
+    m_blend->stop();
+    setWindowOpacity(0.0);
+    show();
+    activateWindow();
+    m_blend->setDuration(ms);
+    m_blend->setStartValue(0.0);
+    m_blend->setEndValue(target);
+    m_blend->start();
+}
+
+void TVennicClockDlg::setSwitchButtonVisible(bool visible) { SwitchButton2->setVisible(visible); }
+void TVennicClockDlg::repaintPanel() { Panel1->update(); }
+bool TVennicClockDlg::panelVisible() const { return Panel1->isVisible(); }
+void TVennicClockDlg::moveWindowTo(QPoint topLeft) { move(topLeft); }
+void TVennicClockDlg::hideMusicControls() {} // the music controls come with the player panel
+void TVennicClockDlg::raiseWithoutActivating() { raise(); }
+
+void TVennicClockDlg::SwitchButton2Click()
+{
+    timeEvents->switchButtonClick();
+    DrawFace(true);
+}
+
+void TVennicClockDlg::SwitchButton2MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        timeEvents->switchButtonRightDown();
+}
+
+void TVennicClockDlg::SwitchButton2MouseMove() { OverCurrentTimeButton = true; }
+
+void TVennicClockDlg::NewCheckBox1Click(QObject *sender)
+{
+    behaviour.makeOpaque();
+    timeEvents->checkBoxClick(sender == NewCheckBox1);
+}
+
+bool TVennicClockDlg::alarmTextShowing() const { return timeEvents && timeEvents->AlarmSoundActive; }
+
+void TVennicClockDlg::PlaySoundFile(const QString &path, bool noInterrupt) { timeEvents->playSoundFile(path, noInterrupt); }
+
+bool TVennicClockDlg::PlayAlarmFile(const QString &path) { return timeEvents->playAlarmFile(path); }
+
+void TVennicClockDlg::TrialPlay(const QString &path) { timeEvents->trialPlay(path); }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "CityFaces.h"
 #include "ClockFace.h"
 #include "ClockLayout.h"
 #include "ClockSettings.h"
 #include "Folders.h"
+#include "WindowBehaviour.h"
+#include "controls/NewCheckBox.h"
+#include "controls/SwitchButton.h"
 
 #include <QImage>
 #include <QLabel>
@@ -13,10 +17,20 @@
 #include <memory>
 
 class QAbstractButton;
+class QActionGroup;
+class QMenu;
+class QVariantAnimation;
 class QCheckBox;
 class QToolButton;
+class SpeechAnnouncer;
+class TDx8Player;
 class TShellLink;
 class TTimeCountThread;
+class TimeEvents;
+class TimeEventsWindowHost;
+namespace horalux::platform {
+class SpeechLibrary;
+}
 
 // Displays the face bitmap over the whole client area.
 class TFaceImage : public QWidget {
@@ -30,7 +44,7 @@ protected:
 };
 
 // The clock window.
-class TVennicClockDlg : public QWidget {
+class TVennicClockDlg : public QWidget, private WindowBehaviourHost {
     Q_OBJECT
 public:
     static QString applicationTitle() { return QStringLiteral("Horalux"); }
@@ -55,6 +69,16 @@ public:
     void UpdateTitleStrip();
     void Timer1Timer();
 
+    // Current-time button and the on/off boxes.
+    void SwitchButton2Click();
+    void SwitchButton2MouseDown(Qt::MouseButton button);
+    void SwitchButton2MouseMove();
+    void NewCheckBox1Click(QObject *sender);
+    // Sounds: the time signal and notification, the alarm, the dialog's trial.
+    void PlaySoundFile(const QString &path, bool noInterrupt);
+    bool PlayAlarmFile(const QString &path);
+    void TrialPlay(const QString &path);
+
     ClockSettings settings;
     Folders folders;
     ClockFace face;
@@ -67,14 +91,37 @@ public:
     bool IsAdmin = false;
     bool highColor() const { return ColorDepth > 10; }
 
-    // Display state shared by several behaviours.
-    bool ModeFlag = false;
-    bool DialogOpen = false;
+    // Window behaviours; the display state below lives there.
+    WindowBehaviour behaviour{settings, *this};
+    bool &ModeFlag = behaviour.ModeFlag;
+    bool &DialogOpen = behaviour.DialogOpen;
+    int &ProximityLevel = behaviour.ProximityLevel;
+    bool &OverCurrentTimeButton = behaviour.OverCurrentTimeButton;
+    bool &NormalDisplayChecked = behaviour.NormalDisplayChecked;
     int CountMode = 0;
-    int ProximityLevel = 0;
-    bool OverCurrentTimeButton = false;
     TColor WeekdayColor = 0;
-    bool NormalDisplayChecked = false;
+
+    // Where a press on the window lands (the original non-client hit test).
+    enum class HitArea { CollapseButton, CityFace, Caption, Client };
+    HitArea HitTest(QPoint client) const;
+
+    // Menu and button handlers.
+    void SpeedButton1Click();
+    void PopupMenu1Popup();
+    void ColorMenuClick(int scheme);
+    void N1Click();
+    void N12Click();
+    void Help1Click();
+    void OpenHelp(const QString &suffix);
+    void N10Click();
+    void NTP1Click() {}
+    void MouseStep();
+    // A file list handed over by another program (data id 6974): kept until
+    // the next tick hands it to the settings dialog.
+    void FileMessage(const QByteArray &data);
+    QString FileMessageText;
+    // The alarm's schedule text is on the bottom panel.
+    bool alarmTextShowing() const;
 
     QStringList SignalSoundHistory;
     QStringList AlarmSoundHistory;
@@ -85,21 +132,37 @@ public:
 
     TTimeCountThread *heartbeat() const { return m_heartbeat.get(); }
     const QImage &faceBitmap() const { return Image1->bitmap; }
-    int cityCount() const { return 0; }
+    int cityCount() const { return cities.count(); }
+    CityFaces cities;
+    // After the cities changed: layout, scheme and a full drawing.
+    void ApplyCities();
 
     TFaceImage *Image1 = nullptr;
     QToolButton *CloseBtn = nullptr;
-    QCheckBox *NewCheckBox1 = nullptr;
-    QCheckBox *NewCheckBox2 = nullptr;
-    QToolButton *SwitchButton2 = nullptr;
+    TNewCheckBox *NewCheckBox1 = nullptr;
+    TNewCheckBox *NewCheckBox2 = nullptr;
+    TSwitchButton *SwitchButton2 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QLabel *Panel1 = nullptr;
     QTimer *Timer1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QActionGroup *colorMenuGroup = nullptr;
+
+    // Dx8Player1 plays the alarm and the trial sound, Dx8Player2 the music.
+    TDx8Player *Dx8Player1 = nullptr;
+    TDx8Player *Dx8Player2 = nullptr;
+    // The music's panel caption and hint joined by "|", put back after the alarm.
+    QString MusicHint;
+    std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
+    std::unique_ptr<SpeechAnnouncer> speech;
+    std::unique_ptr<TimeEvents> timeEvents;
 
 signals:
     void faceDrawn();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -107,8 +170,36 @@ protected:
 private:
     FaceInputs faceInputs() const;
     void placeControls();
+    void buildPopupMenu();
+    void setPanelShown(bool shown);
+
+    // WindowBehaviourHost
+    void setLayered(int alpha, bool clickThrough, bool enable) override;
+    void startFadeTimer() override;
+    void killFadeTimer() override;
+    bool fadeTimerRunning() const override;
+    void repaintControls() override;
+    void drawFaceFull() override { DrawFace(true); }
+    void topMostRule(bool forced) override;
+    void bringToForeground() override;
+    void blendOut() override;
+    void blendIn(int ms) override;
+    void setSwitchButtonVisible(bool visible) override;
+    void repaintPanel() override;
+    bool panelVisible() const override;
+    void moveWindowTo(QPoint topLeft) override;
+    void hideMusicControls() override;
+    void raiseWithoutActivating() override;
+
+    QTimer *m_fadeTimer = nullptr; // identifier 1100 of the original
+    QVariantAnimation *m_blend = nullptr;
+    qreal m_targetOpacity = 1.0;
+    bool m_dragging = false;
+    bool m_citiesDrawn = false;
+    QPoint m_dragOffset;
 
     std::unique_ptr<TTimeCountThread> m_heartbeat;
+    std::unique_ptr<TimeEventsWindowHost> m_timeEventsHost;
     QString m_executablePath;
     TColor m_windowFallback = 0xC0C0C0;
     TColor m_formColor = 0x808080;

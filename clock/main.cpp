@@ -1,5 +1,6 @@
 #include "TimeSource.h"
 #include "VennicClockDlg.h"
+#include "platform/FileListChannel.h"
 #include "platform/InstanceLock.h"
 
 #include <QApplication>
@@ -22,8 +23,15 @@ bool haveDisplay()
 int main(int argc, char **argv)
 {
     const QString title = TVennicClockDlg::applicationTitle();
+    QStringList files;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            files << QString::fromLocal8Bit(argv[i]);
     InstanceLock lock(title);
     if (!lock.tryAcquire()) {
+        // Files for the running clock: hand them over and leave.
+        if (!files.isEmpty() && FileListChannel::send(FileListChannel::FileListId, FileListChannel::fileListMessage(files)))
+            return 0;
         const QString text = title + QStringLiteral(" は実行中です。");
         if (!haveDisplay()) {
             std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -44,7 +52,13 @@ int main(int argc, char **argv)
     try {
         TVennicClockDlg clock(QCoreApplication::applicationDirPath(), nullptr, QCoreApplication::applicationFilePath());
         clock.setProperty("quitOnClose", true);
+        FileListChannel channel;
+        QObject::connect(&channel, &FileListChannel::fileListReceived, &clock, &TVennicClockDlg::FileMessage);
+        channel.listen();
         clock.show();
+        // Files given at start reach this clock the same way as from another program.
+        if (!files.isEmpty())
+            clock.FileMessage(FileListChannel::fileListMessage(files));
         rc = app.exec();
     } catch (const std::exception &e) {
         QMessageBox::critical(nullptr, title, QString::fromLocal8Bit(e.what()));

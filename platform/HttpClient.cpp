@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QMetaObject>
 #include <QUrl>
 
@@ -97,6 +98,7 @@ struct HttpRequest::State {
     QByteArray userAgent;
     HttpLimits limits;
     QByteArray url;
+    QByteArray caFile;
     std::thread worker;
     CURLM *multi = nullptr;
     CURL *easy = nullptr;
@@ -206,6 +208,11 @@ bool HttpRequest::open(const QString &url, const HttpLimits &limits)
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!limits.trustedCaFile.isEmpty()) {
+        d->caFile = QFile::encodeName(limits.trustedCaFile);
+        curl_easy_setopt(e, CURLOPT_CAINFO, d->caFile.constData());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (!limits.cutAtCap)
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));

@@ -34,6 +34,9 @@ struct HttpLimits {
     // (a page); false fails the transfer (an archive, where a cut file is useless).
     bool cutAtCap = true;
     int maxRedirects = 5;
+    // Certificate authorities to trust for https instead of the system's
+    // (a PEM file); empty: the system's store.
+    QString trustedCaFile;
 
     // The limits of the update page and of the release archive.
     static HttpLimits page();

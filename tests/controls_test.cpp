@@ -369,6 +369,29 @@ TEST(NewCheckBox, PressTogglesReleaseClicksAndTheFillFollowsTheRelease)
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_FALSE(box->Checked());
+
+    // A double click is two presses: on and off again, two clicks.
+    QTest::mouseDClick(host.handle(), Qt::LeftButton, {}, host.in(box, centre));
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(clicks.size(), 4);
+}
+
+TEST(NewCheckBox, HeldCheckBoxShowsTheButtonFaceUntilReleased)
+{
+    Host host;
+    auto *box = new TNewCheckBox(&host.window);
+    box->setGeometry(10, 10, 117, 17);
+    box->SetColorBox(0xC0FFC0);
+    box->SetColorCheck(0x800000);
+    host.show();
+    // Inside the rounded fill, below the square mark.
+    const QPoint probe(6, 11);
+    EXPECT_EQ(at(box->Picture(), probe.x(), probe.y()), 0xC0FFC0u);
+    host.press(box, {7, 8});
+    EXPECT_EQ(at(box->Picture(), probe.x(), probe.y()), resolve(SystemColors::clBtnFace));
+    EXPECT_EQ(at(box->Picture(), 7, 8), 0x800000u) << "the mark shows at once";
+    host.release(box, {7, 8});
+    EXPECT_EQ(at(box->Picture(), probe.x(), probe.y()), 0xC0FFC0u);
 }
 
 TEST(NewCheckBox, DraggingOffKeepsTheNewStateAndOnlyTheLookChanges)

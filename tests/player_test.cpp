@@ -669,6 +669,28 @@ TEST_F(PlayerTest, SaveBitmapWritesTheMatchingBmpOnlyWhilePaused)
     }
 }
 
+TEST_F(PlayerTest, SaveBitmapWithoutAPictureTellsTheUser)
+{
+    TDx8Player player;
+    ASSERT_TRUE(player.Open(path("long.mp3"), true));
+    ASSERT_TRUE(player.Play());
+    player.Pause();
+    ASSERT_EQ(player.GetMode(), 1);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    const QString out = path("nopicture.bmp");
+    player.SaveBitmap(out);
+    EXPECT_EQ(shown, TDx8Player::kSnapshotFailed);
+    EXPECT_FALSE(QFile::exists(out));
+    QImage image;
+    EXPECT_FALSE(player.GetBitmap(image));
+}
+
 TEST_F(PlayerTest, GetBitmapCopiesThePausedFrame)
 {
     TDx8Player player;

@@ -566,10 +566,10 @@ void TDx8Player::SaveBitmap(const QString &path)
 
 bool TDx8Player::GetBitmap(QImage &bmp)
 {
-    m_dibSection = QImage();
-    m_dibBits = nullptr;
     if (!hasControl() || GetMode() != 1)
         return false;
+    m_dibSection = QImage();
+    m_dibBits = nullptr;
     const QByteArray dib = currentImage();
     DibLayout layout;
     if (dib.isEmpty() || !readDib(dib, &layout))

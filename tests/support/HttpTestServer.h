@@ -15,6 +15,8 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -33,8 +35,12 @@ struct HttpTestResponse {
     qint64 generatedLength = -1;
     // Content-Length sent (-1: the body's real length; -2: none, the body ends with the connection).
     qint64 declaredLength = -1;
+    // With generatedLength: the body starts with these bytes.
+    QByteArray prefix;
     // Stop sending after this many body bytes; the connection stays open.
     qint64 pauseAfter = -1;
+    // Close the connection after this many body bytes (a broken transfer).
+    qint64 closeAfter = -1;
     // Read the request and never answer.
     bool stall = false;
 
@@ -70,10 +76,15 @@ struct HttpTestRequest {
 
 class HttpTestServer {
 public:
-    HttpTestServer()
+    HttpTestServer() : m_server(std::make_unique<QTcpServer>()) { start(); }
+    // https with the given certificate and key.
+    explicit HttpTestServer(const QSslConfiguration &tls)
     {
-        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        m_server = std::move(server);
+        m_scheme = QStringLiteral("https");
+        start();
     }
     ~HttpTestServer()
     {
@@ -89,10 +100,10 @@ public:
     HttpTestServer(const HttpTestServer &) = delete;
     HttpTestServer &operator=(const HttpTestServer &) = delete;
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:<port>/"
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port()); }
+    bool isListening() const { return m_server->isListening(); }
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>/" (https for a TLS server)
+    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(m_scheme).arg(port()); }
     QString url(const QString &path) const { return baseUrl() + path; }
 
     void route(const QByteArray &path, const HttpTestResponse &response) { m_routes[path] = response; }
@@ -125,9 +136,16 @@ private:
         qint64 total = 0;
     };
 
+    void start()
+    {
+        m_server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+        // A TLS server hands a connection out once its handshake is done.
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] { accept(); });
+    }
+
     void accept()
     {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             m_connections[socket] = std::make_unique<Connection>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onRead(socket); });
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
@@ -186,14 +204,18 @@ private:
             return;
         Connection &c = *it->second;
         const HttpTestResponse &r = c.response;
-        const qint64 limit = r.pauseAfter >= 0 ? std::min(r.pauseAfter, c.total) : c.total;
+        qint64 limit = r.pauseAfter >= 0 ? std::min(r.pauseAfter, c.total) : c.total;
+        if (r.closeAfter >= 0)
+            limit = std::min(limit, r.closeAfter);
         while (c.sent < limit && socket->bytesToWrite() < 64 * 1024) {
             const qint64 n = std::min<qint64>(16 * 1024, limit - c.sent);
             QByteArray chunk;
             if (r.generatedLength >= 0) {
                 chunk.resize(n);
-                for (qint64 i = 0; i < n; ++i)
-                    chunk[i] = HttpTestResponse::byteAt(c.sent + i);
+                for (qint64 i = 0; i < n; ++i) {
+                    const qint64 at = c.sent + i;
+                    chunk[i] = at < r.prefix.size() ? r.prefix[at] : HttpTestResponse::byteAt(at);
+                }
             } else {
                 chunk = r.body.mid(c.sent, n);
             }
@@ -201,11 +223,13 @@ private:
             c.sent += n;
             m_bodyBytesSent += n;
         }
-        if (c.sent >= c.total && socket->bytesToWrite() == 0)
+        const bool broken = r.closeAfter >= 0 && c.sent >= r.closeAfter;
+        if ((c.sent >= c.total || broken) && socket->bytesToWrite() == 0)
             socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    QString m_scheme = QStringLiteral("http");
     QHash<QByteArray, HttpTestResponse> m_routes;
     QList<HttpTestRequest> m_requests;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;

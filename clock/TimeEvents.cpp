@@ -1,0 +1,273 @@
+#include "TimeEvents.h"
+
+#include "ClockSettings.h"
+#include "SpeechAnnouncer.h"
+#include "TextBytes.h"
+#include "TimeSource.h"
+#include "media/Dx8Player.h"
+#include "platform/Beep.h"
+#include "platform/MachineFacts.h"
+#include "platform/SystemSound.h"
+
+#include <QFileInfo>
+
+using horalux::platform::SystemSound;
+
+namespace {
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+TimeEvents::TimeEvents(const ClockSettings &settings, TimeEventsHost &host, TDx8Player &alarmPlayer,
+                       TDx8Player &musicPlayer, SpeechAnnouncer &speech)
+    : m_settings(settings),
+      m_host(host),
+      m_alarmPlayer(alarmPlayer),
+      m_musicPlayer(musicPlayer),
+      m_speech(speech),
+      m_sound(&horalux::platform::systemSound()),
+      m_beeper(&horalux::platform::beeper())
+{
+}
+
+void TimeEvents::tick()
+{
+    timeEvents();
+    if (BeepActive)
+        beepStep();
+    countAnnouncement();
+}
+
+bool TimeEvents::signalDue(int minute, int second) const
+{
+    if (second == 0)
+        return true;
+    // The previous tick saw the minute before: the boundary was crossed, only late.
+    return lastMinute == (minute + 59) % 60 && second <= kLateSignalSeconds;
+}
+
+void TimeEvents::timeEvents()
+{
+    const QTime now = TimeSource::instance().now().time();
+    const int hour = now.hour();
+    const int minute = now.minute();
+    const int second = now.second();
+    screenSaverRunning = m_host.screenSaverRunning();
+
+    if (minute != lastMinute) {
+        if (m_host.timeSignalChecked() && signalDue(minute, second)) {
+            if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
+                m_speech.spokenTimeSignal(hour, minute);
+            else if (minute == 0)
+                playSoundFile(m_settings.soundpath, false);
+        }
+        if (hour == m_settings.hour && minute == m_settings.min && m_host.alarmChecked()
+            && !m_settings.almpath.isEmpty()) {
+            if (screenSaverRunning)
+                m_host.moveCursorTo(QPoint(1, 1));
+            playAlarmFile(m_settings.almpath);
+            m_host.setPanelCaption(TextBytes::shorten(m_settings.scdmsg, m_host.stripCharLimit()));
+            m_host.setPanelHint(m_settings.scdmsg);
+            m_host.setPanelFontColor(kYellow);
+            AlarmSoundActive = true;
+            // Only running music: Pause toggles, and music already paused (by
+            // the user or a voice) would start playing under the alarm.
+            if (m_musicPlayer.IsOpen() && m_musicPlayer.GetMode() == 2)
+                m_musicPlayer.Pause();
+            if (m_settings.beepSw)
+                BeepActive = true;
+        }
+        lastMinute = minute;
+    }
+
+    const bool dialogOpen = m_host.settingsDialogOpen();
+    if (dialogOpen)
+        m_host.showSignalTestState(m_sound->isPlaying());
+
+    if (m_alarmPlayer.IsOpen()) {
+        if (dialogOpen)
+            m_host.showAlarmTestState(true);
+        if (AlarmSoundActive && !m_host.panelVisible() && !m_host.panelCaption().isEmpty())
+            m_host.showPanel();
+        if (m_alarmPlayer.GetMode() != 0)
+            return; // still sounding
+        m_alarmPlayer.Dx8Close();
+        // The caption is the schedule text only after an alarm; after the
+        // dialog's trial play it is the music's and stays.
+        if (AlarmSoundActive)
+            m_host.setPanelCaption(QString());
+    }
+    if (dialogOpen)
+        m_host.showAlarmTestState(false);
+
+    if (m_host.panelVisible() && !m_host.panelOpen())
+        m_host.hidePanel();
+
+    if (AlarmSoundActive) {
+        m_host.setPanelFontColor(kWhite);
+        if (m_musicPlayer.IsOpen()) {
+            const QString music = m_host.musicHint();
+            const qsizetype bar = music.indexOf(QLatin1Char('|'));
+            m_host.setPanelCaption(bar < 0 ? music : music.left(bar));
+            m_host.setPanelHint(bar < 0 ? QString() : music.mid(bar + 1));
+            if (m_musicPlayer.GetMode() == 1)
+                m_musicPlayer.Pause(); // resumes
+        }
+    }
+    AlarmSoundActive = false;
+}
+
+void TimeEvents::beepStep()
+{
+    // Acts every second tick (200 ms): 9 groups of 3 beeps, each group
+    // followed by one silent step.
+    beepPhase = !beepPhase;
+    if (!beepPhase)
+        return;
+    if (beepCount > 2) {
+        beepCount = 0;
+        if (groupCount > 7) {
+            groupCount = 0;
+            BeepActive = false;
+            beepPhase = false;
+        } else {
+            ++groupCount;
+        }
+        return;
+    }
+    m_beeper->beep(kBeepHz, kBeepMs);
+    ++beepCount;
+}
+
+void TimeEvents::countAnnouncement()
+{
+    const int shown = m_host.shownSeconds();
+    if (m_host.countMode() != 2 || m_settings.timemax < 1 || shown < m_settings.timemax) {
+        IntroSaid = false;
+        introTicks = kIntroTicks;
+        // After a restart of the count the set time is announced again, even
+        // when it falls on the value announced last.
+        lastAnnouncedSeconds = 0;
+        return;
+    }
+    if (shown % 5 == 0 && shown != lastAnnouncedSeconds) {
+        lastAnnouncedSeconds = shown;
+        QString text;
+        if (introTicks < kIntroTicks) {
+            const Hms t = split(shown);
+            text = SpeechAnnouncer::elapsedText(t.hours, t.minutes, t.seconds);
+        } else {
+            text = SpeechAnnouncer::introText(IntroSaid);
+            introTicks = 0;
+        }
+        // The introduction interrupts a running announcement; a time does not.
+        m_speech.speakOnCountVoice(text, introTicks == 0);
+        IntroSaid = true;
+    }
+    ++introTicks;
+}
+
+void TimeEvents::playSoundFile(const QString &path, bool noInterrupt)
+{
+    if (m_sound->play(path, SystemSound::Async | SystemSound::NoStop))
+        return;
+    m_sound->play(QString(), SystemSound::Async);
+    if (!noInterrupt)
+        m_sound->play(path, SystemSound::Async);
+}
+
+bool TimeEvents::playAlarmFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    if (m_alarmPlayer.IsOpen())
+        m_alarmPlayer.Dx8Close();
+    if (!m_alarmPlayer.Open(path, true))
+        return false;
+    return m_alarmPlayer.Play();
+}
+
+void TimeEvents::trialPlay(const QString &path)
+{
+    if (m_alarmPlayer.IsOpen()) {
+        m_alarmPlayer.Dx8Close();
+        return;
+    }
+    if (QFileInfo::exists(path) && m_alarmPlayer.Open(path, true))
+        m_alarmPlayer.Play();
+}
+
+void TimeEvents::switchButtonClick()
+{
+    switch (m_host.countMode()) {
+    case 0:
+        m_host.setShownSeconds(int(MachineFacts::uptimeMs() / 1000));
+        m_host.setSwitchButtonHint(QStringLiteral("経過時間"));
+        m_host.setCountMode(1);
+        break;
+    case 1:
+        m_host.setShownSeconds(m_host.runSeconds());
+        m_host.setSwitchButtonHint(countTimerHint(m_settings.timemax));
+        m_host.setCountMode(2);
+        break;
+    default:
+        m_host.setSwitchButtonHint(QStringLiteral("現在時刻"));
+        m_host.setCountMode(0);
+        break;
+    }
+}
+
+void TimeEvents::switchButtonRightDown()
+{
+    if (m_host.countMode() != 2)
+        return;
+    m_host.setRunSeconds(0);
+    m_host.setShownSeconds(0);
+    IntroSaid = false;
+}
+
+void TimeEvents::checkBoxClick(bool signalBox)
+{
+    if (signalBox)
+        m_sound->play(QString(), SystemSound::Async);
+    else if (m_alarmPlayer.IsOpen())
+        m_alarmPlayer.Dx8Close();
+}
+
+TimeEvents::Hms TimeEvents::split(int seconds)
+{
+    Hms t;
+    if (seconds < 0 || seconds / 3600 >= 100)
+        return t;
+    t.hours = seconds / 3600;
+    t.minutes = (seconds % 3600) / 60;
+    t.seconds = seconds % 60;
+    return t;
+}
+
+QString TimeEvents::stripText(const Hms &t)
+{
+    QString text;
+    if (t.hours > 0)
+        text += twoDigits(t.hours) + QLatin1Char(':');
+    if (t.hours > 0 || t.minutes > 0)
+        text += twoDigits(t.minutes) + QLatin1Char(':');
+    return text + twoDigits(t.seconds);
+}
+
+QString TimeEvents::hintText(const Hms &t)
+{
+    QString text;
+    if (t.hours > 0)
+        text += QString::number(t.hours) + QStringLiteral("時間");
+    if (t.minutes > 0)
+        text += QString::number(t.minutes) + QStringLiteral("分");
+    if (t.seconds > 0)
+        text += QString::number(t.seconds) + QStringLiteral("秒");
+    return text.isEmpty() ? QStringLiteral("なし") : text;
+}
+
+QString TimeEvents::hintText(int seconds) { return hintText(split(seconds)); }
+
+QString TimeEvents::countTimerHint(int timemax) { return QStringLiteral("カウントタイマー\n") + hintText(timemax); }

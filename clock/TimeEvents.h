@@ -1,0 +1,141 @@
+#pragma once
+
+// The time events of the 100 ms tick: the hourly time signal, the daily alarm
+// with its schedule text and beeping, and the count timer's spoken progress;
+// also the current-time button's modes and the formats of counted seconds.
+// Needs no window: the window answers through TimeEventsHost.
+
+#include "Canvas.h"
+
+#include <QPoint>
+#include <QString>
+
+class SpeechAnnouncer;
+class TDx8Player;
+struct ClockSettings;
+
+namespace horalux::platform {
+class BeepTone;
+class SystemSound;
+} // namespace horalux::platform
+
+// What the time events ask of the clock window.
+class TimeEventsHost {
+public:
+    virtual ~TimeEventsHost() = default;
+
+    virtual bool timeSignalChecked() const = 0; // NewCheckBox1 "時報"
+    virtual bool alarmChecked() const = 0;      // NewCheckBox2 "アラーム"
+    virtual bool screenSaverRunning() const = 0;
+    virtual void moveCursorTo(QPoint screenPos) = 0;
+    // Bytes to which texts on the bottom panel are shortened (window width / 8).
+    virtual int stripCharLimit() const = 0;
+
+    // The bottom panel Panel1.
+    virtual QString panelCaption() const = 0;
+    virtual void setPanelCaption(const QString &caption) = 0;
+    virtual void setPanelHint(const QString &hint) = 0;
+    virtual void setPanelFontColor(TColor color) = 0;
+    virtual bool panelVisible() const = 0;
+    // Shows it, the window growing by the panel's height.
+    virtual void showPanel() = 0;
+    // Hides it, the window back to its base height, and clears its caption.
+    virtual void hidePanel() = 0;
+    // The panel was opened with the collapse button.
+    virtual bool panelOpen() const = 0;
+    // The music's panel caption and hint joined by "|".
+    virtual QString musicHint() const = 0;
+
+    // Display modes of the centre box and their counters.
+    virtual int countMode() const = 0;
+    virtual void setCountMode(int mode) = 0;
+    virtual int runSeconds() const = 0;
+    virtual void setRunSeconds(int seconds) = 0;
+    virtual int shownSeconds() const = 0;
+    virtual void setShownSeconds(int seconds) = 0;
+    virtual void setSwitchButtonHint(const QString &hint) = 0;
+
+    // The settings dialog's test buttons while it is open.
+    virtual bool settingsDialogOpen() const { return false; }
+    virtual void showSignalTestState(bool /*soundPlaying*/) {}
+    virtual void showAlarmTestState(bool /*alarmOpen*/) {}
+};
+
+class TimeEvents {
+public:
+    static constexpr TColor kYellow = 0x00FFFF;
+    static constexpr TColor kWhite = 0xFFFFFF;
+    static constexpr unsigned kBeepHz = 700;
+    static constexpr unsigned kBeepMs = 50;
+    // Ticks between two count-timer introductions.
+    static constexpr int kIntroTicks = 600;
+    // A tick that comes late into a new minute (a busy window) still gives
+    // that minute's time signal when it is no later than this second.
+    static constexpr int kLateSignalSeconds = 3;
+
+    struct Hms {
+        int hours = 0, minutes = 0, seconds = 0;
+        bool operator==(const Hms &) const = default;
+    };
+
+    // alarmPlayer is Dx8Player1, musicPlayer Dx8Player2.
+    TimeEvents(const ClockSettings &settings, TimeEventsHost &host, TDx8Player &alarmPlayer, TDx8Player &musicPlayer,
+               SpeechAnnouncer &speech);
+
+    // Steps 1-3 of the tick: time events, one beep step, count-timer announcement.
+    void tick();
+    void timeEvents();
+    void beepStep();
+    void countAnnouncement();
+
+    // sndPlaySoundA with SND_ASYNC | SND_NOSTOP; when another sound plays it is
+    // stopped and, unless noInterrupt, the path starts instead.
+    void playSoundFile(const QString &path, bool noInterrupt);
+    // The alarm sound in Dx8Player1; true when it started.
+    bool playAlarmFile(const QString &path);
+    // The settings dialog's alarm test: stops an open sound, else starts path.
+    void trialPlay(const QString &path);
+
+    // The current-time button.
+    void switchButtonClick();
+    void switchButtonRightDown();
+    // NewCheckBox1Click / NewCheckBox2: signalBox tells which box was clicked.
+    void checkBoxClick(bool signalBox);
+
+    // Seconds split for display; 100 hours and more read as 0.
+    static Hms split(int seconds);
+    // Title strip: hours and minutes only when they count.
+    static QString stripText(const Hms &t);
+    // With units ("1時間2分5秒"); "なし" for nothing.
+    static QString hintText(int seconds);
+    static QString hintText(const Hms &t);
+    // The current-time button's hint in the count-timer mode (also after the
+    // settings dialog changed "timemax").
+    static QString countTimerHint(int timemax);
+
+    // Time-event state.
+    int lastMinute = 60; // none: the first tick counts as a change
+    bool AlarmSoundActive = false;
+    bool BeepActive = false;
+    bool beepPhase = false;
+    int beepCount = 0;
+    int groupCount = 0;
+    int lastAnnouncedSeconds = 0;
+    int introTicks = kIntroTicks;
+    bool IntroSaid = false;
+    bool screenSaverRunning = false;
+
+    void setSystemSound(horalux::platform::SystemSound &sound) { m_sound = &sound; }
+    void setBeeper(horalux::platform::BeepTone &beeper) { m_beeper = &beeper; }
+
+private:
+    bool signalDue(int minute, int second) const;
+
+    const ClockSettings &m_settings;
+    TimeEventsHost &m_host;
+    TDx8Player &m_alarmPlayer;
+    TDx8Player &m_musicPlayer;
+    SpeechAnnouncer &m_speech;
+    horalux::platform::SystemSound *m_sound;
+    horalux::platform::BeepTone *m_beeper;
+};

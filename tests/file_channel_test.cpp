@@ -1,0 +1,123 @@
+// The file-list channel: another program (or a second Clock started with
+// files) hands the running clock its paths; other ids and oversized messages
+// change nothing; only the owner may connect.
+#include "VennicClockDlg.h"
+#include "platform/FileListChannel.h"
+#include "platform/InstanceLock.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtEndian>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Runs a blocking client call on another thread while this thread serves events.
+template <typename F>
+auto whileServing(F f)
+{
+    auto result = std::async(std::launch::async, f);
+    QElapsedTimer t;
+    t.start();
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return result.get();
+}
+
+} // namespace
+
+TEST(FileListChannel, DeliversFileListsAndIgnoresOtherIds)
+{
+    FileListChannel channel;
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy received(&channel, &FileListChannel::fileListReceived);
+
+    EXPECT_TRUE(whileServing([] { return FileListChannel::send(42, "not for the clock"); })) << "answered";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.count(), 0) << "other ids are ignored";
+
+    const QByteArray list = FileListChannel::fileListMessage({"/music/a.mp3", "/music/b.wav"});
+    EXPECT_EQ(list, "/music/a.mp3\r\n/music/b.wav");
+    EXPECT_TRUE(whileServing([&] { return FileListChannel::send(FileListChannel::FileListId, list); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.first().first().toByteArray(), list);
+
+    // Exactly at the cap is accepted; one byte more is not sent at all.
+    const QByteArray atCap(FileListChannel::MaxBytes, 'x');
+    EXPECT_TRUE(whileServing([&] { return FileListChannel::send(FileListChannel::FileListId, atCap); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.count(), 2);
+    EXPECT_FALSE(FileListChannel::send(FileListChannel::FileListId, atCap + "y"));
+}
+
+TEST(FileListChannel, OversizedHeaderIsAnsweredUnread)
+{
+    FileListChannel channel;
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy received(&channel, &FileListChannel::fileListReceived);
+    // A hostile client that announces 2 MiB and then sends it.
+    const bool answered = whileServing([] {
+        QLocalSocket s;
+        s.connectToServer(FileListChannel::socketPath());
+        if (!s.waitForConnected(2000))
+            return false;
+        char header[8];
+        qToLittleEndian<quint32>(FileListChannel::FileListId, header);
+        qToLittleEndian<quint32>(2 * 1024 * 1024, header + 4);
+        s.write(header, 8);
+        s.write(QByteArray(64 * 1024, 'z'));
+        s.waitForBytesWritten(2000);
+        while (s.bytesAvailable() < 4)
+            if (!s.waitForReadyRead(2000))
+                return false;
+        return qFromLittleEndian<quint32>(s.read(4).constData()) == 1u;
+    });
+    EXPECT_TRUE(answered);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.count(), 0);
+}
+
+TEST(FileListChannel, SocketIsTheOwnersOnly)
+{
+    FileListChannel channel;
+    ASSERT_TRUE(channel.listen());
+    struct stat st {};
+    ASSERT_EQ(stat(qPrintable(FileListChannel::socketPath()), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "no access for group or others";
+    EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST(FileListChannel, SecondClockWithFilesHandsThemToTheRunningOne)
+{
+    // This test plays the running clock: it holds the instance lock and serves
+    // the channel for its window.
+    InstanceLock lock("Horalux");
+    ASSERT_TRUE(lock.tryAcquire());
+    TVennicClockDlg dlg(horalux::test::programDir());
+    FileListChannel channel;
+    QObject::connect(&channel, &FileListChannel::fileListReceived, &dlg, &TVennicClockDlg::FileMessage);
+    ASSERT_TRUE(channel.listen());
+
+    QProcess second;
+    second.setWorkingDirectory(horalux::test::isolatedRoot());
+    second.start(horalux::test::programDir() + "/Clock", {"a.mp3", "b.wav"});
+    QElapsedTimer t;
+    t.start();
+    while (second.state() != QProcess::NotRunning && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(second.exitCode(), 0);
+    QCoreApplication::processEvents();
+    const QString root = horalux::test::isolatedRoot();
+    EXPECT_EQ(dlg.FileMessageText, root + "/a.mp3\r\n" + root + "/b.wav");
+    // The next tick hands the text to the settings dialog and clears the flag.
+    dlg.Timer1Timer();
+    EXPECT_FALSE(dlg.behaviour.fileMessagePending);
+    EXPECT_FALSE(dlg.DialogOpen);
+}

@@ -1,0 +1,631 @@
+// The time events of the 100 ms tick, driven with an injected time source:
+// the hourly signal, the alarm with its panel text, music pause and beeps, the
+// count-timer announcements and the formats of counted seconds. Sounds are
+// real: the system sound, the beeper and two players play generated files
+// into HORALUX_AUDIO_SINK (fakesink sync=true in the test run); speech is the
+// test double of the library, which records what it is asked to say.
+
+#include "ClockFace.h"
+#include "ClockSettings.h"
+#include "SpeechAnnouncer.h"
+#include "TimeEvents.h"
+#include "TimeSource.h"
+#include "fixtures/player/MediaFixtures.h"
+#include "media/Dx8Player.h"
+#include "platform/Beep.h"
+#include "platform/MachineFacts.h"
+#include "platform/SpeechLibrary.h"
+#include "platform/SystemSound.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using horalux::platform::SpeechLibrary;
+using horalux::test::ScopedEnv;
+
+namespace {
+
+const QString kStubDir = QStringLiteral(HORALUX_TEST_SPEECH_STUB_DIR);
+const QDate kDay(2024, 5, 14);
+
+// The clock window as the time events see it, kept as plain values.
+struct WindowModel : TimeEventsHost {
+    bool signalBox = false;
+    bool alarmBox = false;
+    bool saver = false;
+    QPoint cursorMovedTo{-1, -1};
+    int limit = 16;
+    QString caption;
+    QString hint;
+    TColor fontColor = 0;
+    bool visible = false;
+    bool open = false;
+    int height = 105;
+    QString music;
+    int mode = 0;
+    int run = 0;
+    int shown = 0;
+    QString switchHint = QStringLiteral("現在時刻");
+
+    bool timeSignalChecked() const override { return signalBox; }
+    bool alarmChecked() const override { return alarmBox; }
+    bool screenSaverRunning() const override { return saver; }
+    void moveCursorTo(QPoint p) override { cursorMovedTo = p; }
+    int stripCharLimit() const override { return limit; }
+    QString panelCaption() const override { return caption; }
+    void setPanelCaption(const QString &c) override { caption = c; }
+    void setPanelHint(const QString &h) override { hint = h; }
+    void setPanelFontColor(TColor c) override { fontColor = c; }
+    bool panelVisible() const override { return visible; }
+    void showPanel() override
+    {
+        visible = true;
+        height = 105 + 16;
+    }
+    void hidePanel() override
+    {
+        visible = false;
+        height = 105;
+        caption.clear();
+    }
+    bool panelOpen() const override { return open; }
+    QString musicHint() const override { return music; }
+    int countMode() const override { return mode; }
+    void setCountMode(int m) override { mode = m; }
+    int runSeconds() const override { return run; }
+    void setRunSeconds(int s) override { run = s; }
+    int shownSeconds() const override { return shown; }
+    void setShownSeconds(int s) override { shown = s; }
+    void setSwitchButtonHint(const QString &h) override { switchHint = h; }
+};
+
+class TickTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir();
+        ASSERT_TRUE(dir->isValid());
+        ASSERT_TRUE(horalux::test::media::writeSineWav(path("chime.wav"), 300, 880));
+        ASSERT_TRUE(horalux::test::media::writeSineWav(path("alarm.wav"), 600, 660));
+        ASSERT_TRUE(horalux::test::media::writeSineWav(path("music.wav"), 8000, 330));
+    }
+    static void TearDownTestSuite()
+    {
+        horalux::platform::systemSound().stop();
+        delete dir;
+        dir = nullptr;
+    }
+    static QString path(const QString &name) { return dir->filePath(name); }
+
+    void SetUp() override
+    {
+        // Also a fresh start inside table tests: the users of each part go first.
+        events.reset();
+        speech.reset();
+        music.reset();
+        alarm.reset();
+        library.reset();
+        settings = ClockSettings();
+        window = WindowModel();
+        settings.soundpath = path("chime.wav");
+        library = std::make_unique<SpeechLibrary>();
+        alarm = std::make_unique<TDx8Player>();
+        music = std::make_unique<TDx8Player>();
+        speech = std::make_unique<SpeechAnnouncer>(*library, settings, alarm.get(), music.get());
+        events = std::make_unique<TimeEvents>(settings, window, *alarm, *music, *speech);
+    }
+    void TearDown() override
+    {
+        horalux::platform::systemSound().stop();
+        horalux::platform::beeper().stop();
+    }
+
+    // One tick at that time of the test day.
+    void tickAt(const QTime &t)
+    {
+        time.source().set(QDateTime(kDay, t));
+        events->tick();
+    }
+    // The same tick again after real time passed (the players run on their own).
+    void tickAgain() { events->tick(); }
+
+    static bool waitFor(const std::function<bool()> &pred, int timeoutMs) { return QTest::qWaitFor(pred, timeoutMs); }
+
+    static QTemporaryDir *dir;
+    ScopedManualTime time{QDateTime(kDay, QTime(0, 0))};
+    ClockSettings settings;
+    WindowModel window;
+    std::unique_ptr<SpeechLibrary> library;
+    std::unique_ptr<TDx8Player> alarm;
+    std::unique_ptr<TDx8Player> music;
+    std::unique_ptr<SpeechAnnouncer> speech;
+    std::unique_ptr<TimeEvents> events;
+};
+
+QTemporaryDir *TickTest::dir = nullptr;
+
+// ---------------------------------------------------------------------------
+// Time signal (no speech library: the sound file)
+
+TEST_F(TickTest, TimeSignalPlaysTheSoundFileOnceAtTheFullHour)
+{
+    const struct {
+        const char *name;
+        bool box;
+        std::vector<QTime> ticks;
+        int plays;
+    } rows[] = {
+        {"14:00:00 once, however many ticks", true,
+         {QTime(13, 59, 59, 500), QTime(14, 0, 0, 0), QTime(14, 0, 0, 500), QTime(14, 0, 0, 900), QTime(14, 0, 1)}, 1},
+        {"14:01 nothing", true, {QTime(14, 0, 59, 900), QTime(14, 1, 0, 0), QTime(14, 1, 0, 100)}, 0},
+        {"start exactly at 14:00:00", true, {QTime(14, 0, 0, 50)}, 1},
+        {"start later in the hour's first minute", true, {QTime(14, 0, 2)}, 0},
+        {"a late tick into the hour still signals", true, {QTime(14, 59, 59, 900), QTime(15, 0, 2, 500)}, 1},
+        {"too late for the signal", true, {QTime(14, 59, 59, 900), QTime(15, 0, 4)}, 0},
+        {"box off", false, {QTime(13, 59, 59, 900), QTime(14, 0, 0)}, 0},
+    };
+    for (const auto &row : rows) {
+        SetUp();
+        window.signalBox = row.box;
+        QSignalSpy started(&horalux::platform::systemSound(), &horalux::platform::SystemSound::started);
+        for (const QTime &t : row.ticks)
+            tickAt(t);
+        EXPECT_EQ(started.count(), row.plays) << row.name;
+        for (const auto &args : started)
+            EXPECT_EQ(args.at(0).toString(), settings.soundpath) << row.name;
+        horalux::platform::systemSound().stop();
+    }
+}
+
+TEST_F(TickTest, PlaySoundFileStopsAPlayingSoundAndRestartsUnlessTold)
+{
+    auto &sound = horalux::platform::systemSound();
+    QSignalSpy started(&sound, &horalux::platform::SystemSound::started);
+    events->playSoundFile(path("alarm.wav"), false);
+    ASSERT_TRUE(sound.isPlaying());
+    // The dialog's test button while its sound plays: only stops.
+    events->playSoundFile(path("alarm.wav"), true);
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_EQ(started.count(), 1);
+    // The clock's own call while a sound plays: the new one replaces it.
+    events->playSoundFile(path("alarm.wav"), false);
+    events->playSoundFile(path("chime.wav"), false);
+    EXPECT_TRUE(sound.isPlaying());
+    ASSERT_EQ(started.count(), 3);
+    EXPECT_EQ(started.at(2).at(0).toString(), path("chime.wav"));
+    // A missing file fails silently.
+    events->playSoundFile(path("missing.wav"), false);
+    EXPECT_FALSE(sound.isPlaying());
+}
+
+// ---------------------------------------------------------------------------
+// Alarm
+
+TEST_F(TickTest, StartInsideTheAlarmMinuteFiresAtOnceWithTheShortenedText)
+{
+    settings.hour = 7;
+    settings.min = 30;
+    settings.almpath = path("alarm.wav");
+    // 21 CP932 bytes: one ASCII letter, then ten double-byte characters.
+    settings.scdmsg = QStringLiteral("A会議の資料を印刷する");
+    window.alarmBox = true;
+    window.limit = 16;
+
+    tickAt(QTime(7, 30, 25));
+    EXPECT_TRUE(events->AlarmSoundActive);
+    ASSERT_TRUE(alarm->IsOpen());
+    EXPECT_EQ(alarm->GetMode(), 2);
+    // 16 bytes would end inside "刷": cut to 15 and marked.
+    EXPECT_EQ(window.caption, QStringLiteral("A会議の資料を印...")) << qPrintable(window.caption);
+    EXPECT_EQ(window.hint, settings.scdmsg);
+    EXPECT_EQ(window.fontColor, TimeEvents::kYellow);
+    EXPECT_TRUE(window.visible) << "the panel comes out while the alarm sounds";
+    EXPECT_EQ(window.height, 121);
+    EXPECT_FALSE(events->BeepActive) << "beepsw is off";
+
+    // Further ticks of the minute do not fire again; the sound ends by itself.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            tickAgain();
+            return !alarm->IsOpen();
+        },
+        5000));
+    EXPECT_FALSE(events->AlarmSoundActive);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(window.height, 105);
+    EXPECT_TRUE(window.caption.isEmpty());
+    EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
+    tickAt(QTime(7, 30, 59));
+    EXPECT_FALSE(alarm->IsOpen()) << "once per matching minute";
+}
+
+TEST_F(TickTest, AlarmNeedsItsBoxItsFileNameAndItsMinute)
+{
+    const struct {
+        const char *name;
+        bool box;
+        QString almpath;
+        QTime at;
+        bool fires;
+    } rows[] = {
+        {"all set", true, path("alarm.wav"), QTime(7, 30, 0), true},
+        {"box off", false, path("alarm.wav"), QTime(7, 30, 0), false},
+        {"no alarm file name", true, QString(), QTime(7, 30, 0), false},
+        {"a minute early", true, path("alarm.wav"), QTime(7, 29, 59), false},
+        {"another hour", true, path("alarm.wav"), QTime(8, 30, 0), false},
+    };
+    for (const auto &row : rows) {
+        SetUp();
+        settings.hour = 7;
+        settings.min = 30;
+        settings.beepSw = true;
+        settings.almpath = row.almpath;
+        window.alarmBox = row.box;
+        tickAt(row.at);
+        EXPECT_EQ(alarm->IsOpen(), row.fires) << row.name;
+        EXPECT_EQ(events->BeepActive, row.fires) << row.name << ": no beeping without an alarm";
+        alarm->Dx8Close();
+    }
+}
+
+TEST_F(TickTest, ScreenSaverMovesTheCursorWhenTheAlarmFires)
+{
+    settings.hour = 6;
+    settings.min = 0;
+    settings.almpath = path("alarm.wav");
+    window.alarmBox = true;
+    window.saver = true;
+    tickAt(QTime(6, 0, 0));
+    EXPECT_TRUE(events->screenSaverRunning);
+    EXPECT_EQ(window.cursorMovedTo, QPoint(1, 1));
+}
+
+TEST_F(TickTest, MissingAlarmFileBeeps27TimesAt700HzIn9Groups)
+{
+    settings.hour = 7;
+    settings.min = 30;
+    settings.beepSw = true;
+    settings.almpath = path("no such alarm.wav");
+    settings.scdmsg = QStringLiteral("起床");
+    window.alarmBox = true;
+    QSignalSpy beeps(&horalux::platform::beeper(), &horalux::platform::BeepTone::started);
+
+    std::vector<int> beepTicks;
+    int endTick = -1;
+    QTime t(7, 30, 0);
+    for (int tick = 0; tick < 120; ++tick) {
+        const int before = int(beeps.count());
+        tickAt(t);
+        if (tick == 0) {
+            EXPECT_FALSE(alarm->IsOpen()) << "nothing sounds";
+            EXPECT_FALSE(window.visible) << "the panel is hidden again on the same tick";
+            EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
+        }
+        if (beeps.count() > before)
+            beepTicks.push_back(tick);
+        if (!events->BeepActive && endTick < 0)
+            endTick = tick;
+        t = t.addMSecs(100);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(beepTicks.size(), 27u);
+    for (const auto &args : beeps) {
+        EXPECT_EQ(args.at(0).toUInt(), 700u);
+        EXPECT_EQ(args.at(1).toUInt(), 50u);
+    }
+    // Every second tick acts; a group is 3 beeps and one silent step: 8 ticks.
+    for (size_t i = 0; i < beepTicks.size(); ++i)
+        EXPECT_EQ(beepTicks[i], int(i / 3) * 8 + int(i % 3) * 2) << "beep " << i;
+    // The sequence ends with the silent step of the ninth group: 7 s.
+    EXPECT_EQ(endTick, 70);
+    EXPECT_EQ(events->beepCount, 0);
+    EXPECT_EQ(events->groupCount, 0);
+    EXPECT_FALSE(events->beepPhase);
+}
+
+TEST_F(TickTest, AlarmPausesRunningMusicAndResumesItWithItsTitle)
+{
+    ASSERT_TRUE(music->Open(path("music.wav"), true));
+    ASSERT_TRUE(music->Play());
+    window.caption = QStringLiteral("曲のタイトル");
+    window.music = QStringLiteral("曲のタイトル|曲のタイトル\nアーティスト");
+    settings.hour = 12;
+    settings.min = 0;
+    settings.almpath = path("alarm.wav");
+    settings.scdmsg = QStringLiteral("昼休み");
+    window.alarmBox = true;
+
+    tickAt(QTime(12, 0, 0));
+    EXPECT_EQ(music->GetMode(), 1) << "paused while the alarm sounds";
+    EXPECT_EQ(window.caption, QStringLiteral("昼休み"));
+    EXPECT_EQ(window.fontColor, TimeEvents::kYellow);
+    EXPECT_TRUE(window.visible);
+
+    ASSERT_TRUE(waitFor(
+        [&] {
+            tickAgain();
+            return !alarm->IsOpen();
+        },
+        5000));
+    EXPECT_EQ(music->GetMode(), 2) << "the music goes on";
+    EXPECT_EQ(window.caption, QStringLiteral("曲のタイトル"));
+    EXPECT_EQ(window.hint, QStringLiteral("曲のタイトル\nアーティスト"));
+    EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
+    music->Dx8Close();
+}
+
+TEST_F(TickTest, AlarmKeepsMusicThatWasAlreadyPausedQuiet)
+{
+    // Pause toggles: music already paused must not start under the alarm.
+    ASSERT_TRUE(music->Open(path("music.wav"), true));
+    ASSERT_TRUE(music->Play());
+    music->Pause();
+    ASSERT_EQ(music->GetMode(), 1);
+    window.music = QStringLiteral("曲|曲");
+    settings.hour = 12;
+    settings.min = 0;
+    settings.almpath = path("alarm.wav");
+    window.alarmBox = true;
+    tickAt(QTime(12, 0, 0));
+    ASSERT_TRUE(alarm->IsOpen());
+    EXPECT_EQ(music->GetMode(), 1);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            EXPECT_NE(music->GetMode(), 2) << "music played under the alarm";
+            tickAgain();
+            return !alarm->IsOpen();
+        },
+        5000));
+    // Afterwards it goes on, as after a voice.
+    EXPECT_EQ(music->GetMode(), 2);
+    music->Dx8Close();
+}
+
+TEST_F(TickTest, SwitchingTheAlarmBoxOffStopsASoundingAlarm)
+{
+    settings.hour = 7;
+    settings.min = 0;
+    settings.almpath = path("alarm.wav");
+    settings.scdmsg = QStringLiteral("起床");
+    window.alarmBox = true;
+    tickAt(QTime(7, 0, 0));
+    ASSERT_TRUE(alarm->IsOpen());
+    window.alarmBox = false;
+    events->checkBoxClick(false);
+    EXPECT_FALSE(alarm->IsOpen());
+    tickAt(QTime(7, 0, 0, 100));
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(events->AlarmSoundActive);
+
+    // The time-signal box stops the system sound instead.
+    events->playSoundFile(path("alarm.wav"), false);
+    ASSERT_TRUE(horalux::platform::systemSound().isPlaying());
+    events->checkBoxClick(true);
+    EXPECT_FALSE(horalux::platform::systemSound().isPlaying());
+}
+
+TEST_F(TickTest, TrialPlayStartsAndStopsTheAlarmPlayerWithoutTouchingTheMusicTitle)
+{
+    window.caption = QStringLiteral("曲のタイトル");
+    events->trialPlay(path("missing.wav"));
+    EXPECT_FALSE(alarm->IsOpen());
+    events->trialPlay(path("alarm.wav"));
+    ASSERT_TRUE(alarm->IsOpen());
+    EXPECT_EQ(alarm->GetMode(), 2);
+    events->trialPlay(path("alarm.wav"));
+    EXPECT_FALSE(alarm->IsOpen()) << "the second press stops";
+
+    // Played to its end, the player is closed by the tick; the panel keeps the music.
+    events->trialPlay(path("alarm.wav"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            tickAt(QTime(10, 0, 30));
+            return !alarm->IsOpen();
+        },
+        5000));
+    EXPECT_EQ(window.caption, QStringLiteral("曲のタイトル"));
+
+    EXPECT_FALSE(events->playAlarmFile(path("missing.wav")));
+    EXPECT_TRUE(events->playAlarmFile(path("alarm.wav")));
+    EXPECT_TRUE(events->playAlarmFile(path("alarm.wav"))) << "an open alarm is closed and started again";
+    alarm->Dx8Close();
+}
+
+// ---------------------------------------------------------------------------
+// Count timer
+
+class CountTimerTest : public TickTest {
+protected:
+    void SetUp() override
+    {
+        TickTest::SetUp();
+        ASSERT_TRUE(library->load(kStubDir));
+        settings.timemax = 10;
+        window.mode = 2;
+    }
+
+    QStringList spoken()
+    {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Ticks with the count at seconds, as the face drawing sets it.
+    void countAt(int seconds)
+    {
+        window.shown = seconds;
+        tickAt(QTime(10, 0, 0).addSecs(seconds));
+    }
+    bool waitUntilCountVoiceFree() { return waitFor([&] { return !speech->countVoiceSpeaking(); }, 3000); }
+
+    QTemporaryDir logDir;
+    QString log = logDir.filePath("spoken.txt");
+    ScopedEnv logEnv{"HORALUX_SPEECH_STUB_LOG", QFile::encodeName(log)};
+    ScopedEnv delay{"HORALUX_SPEECH_STUB_DELAY_MS", "30"};
+};
+
+TEST_F(CountTimerTest, IntroductionAtTheSetTimeThenTheSecondsAlone)
+{
+    countAt(9);
+    EXPECT_TRUE(spoken().isEmpty()) << "before the set time";
+    countAt(10);
+    ASSERT_EQ(spoken(), QStringList{"カウントタイマーの,けいかじかんを,おしらせします。"});
+    EXPECT_TRUE(events->IntroSaid);
+    ASSERT_TRUE(waitUntilCountVoiceFree());
+    for (int s = 11; s <= 15; ++s)
+        countAt(s);
+    EXPECT_EQ(spoken().value(1), "<NUMK VAL=15 COUNTER=びょー>");
+    ASSERT_TRUE(waitUntilCountVoiceFree());
+    countAt(3725);
+    EXPECT_EQ(spoken().value(2), "<NUMK VAL=1 COUNTER=じかん>;<NUMK VAL=2 COUNTER=ふん>;<NUMK VAL=5 COUNTER=びょー>");
+    ASSERT_TRUE(waitUntilCountVoiceFree());
+    countAt(3600);
+    EXPECT_EQ(spoken().value(3), "<NUMK VAL=1 COUNTER=じかん>;") << "zero parts are left out";
+}
+
+TEST_F(CountTimerTest, ABusyVoiceSkipsTheAnnouncementAndTheIntroductionComesBack)
+{
+    ScopedEnv slow("HORALUX_SPEECH_STUB_DELAY_MS", "100000"); // speaks until stopped
+    countAt(10);
+    ASSERT_TRUE(speech->countVoiceSpeaking());
+    countAt(15);
+    countAt(20);
+    EXPECT_EQ(spoken().size(), 1) << "an elapsed time never interrupts";
+    // 600 ticks after the introduction it is due again and interrupts.
+    for (int i = 0; i < TimeEvents::kIntroTicks; ++i)
+        countAt(21);
+    countAt(25);
+    ASSERT_EQ(spoken().size(), 2);
+    EXPECT_EQ(spoken().at(1), "カウントタイマーの,けいかじかんを,おしらせしています。");
+    EXPECT_TRUE(speech->countVoiceSpeaking());
+    speech.reset(); // releases the voice that never ends
+}
+
+TEST_F(CountTimerTest, ResetBelowTheSetTimeStartsOverWithTheFirstIntroduction)
+{
+    countAt(10);
+    ASSERT_TRUE(waitUntilCountVoiceFree());
+    // Right click on the current-time button in the count-timer mode.
+    window.run = 12;
+    window.shown = 12;
+    events->switchButtonRightDown();
+    EXPECT_EQ(window.run, 0);
+    EXPECT_EQ(window.shown, 0);
+    EXPECT_FALSE(events->IntroSaid);
+    countAt(0);
+    countAt(10);
+    ASSERT_EQ(spoken().size(), 2) << "the set time is announced again after the restart";
+    EXPECT_TRUE(spoken().at(1).endsWith("おしらせします。"));
+}
+
+TEST_F(CountTimerTest, NothingOutsideTheCountTimerOrWithoutASetTime)
+{
+    const struct {
+        const char *name;
+        int mode;
+        int timemax;
+    } rows[] = {{"current time", 0, 10}, {"uptime", 1, 10}, {"no set time", 2, 0}};
+    for (const auto &row : rows) {
+        window.mode = row.mode;
+        settings.timemax = row.timemax;
+        countAt(10);
+        countAt(20);
+        EXPECT_FALSE(events->IntroSaid) << row.name;
+        EXPECT_EQ(events->introTicks, TimeEvents::kIntroTicks) << row.name;
+    }
+    EXPECT_TRUE(spoken().isEmpty());
+}
+
+TEST_F(CountTimerTest, AnnouncementWhileTheTimeVoiceSpeaksIsSkipped)
+{
+    ScopedEnv slow("HORALUX_SPEECH_STUB_DELAY_MS", "500");
+    ASSERT_TRUE(speech->speakTime(9, 0));
+    countAt(10);
+    EXPECT_FALSE(speech->countVoiceSpeaking());
+    EXPECT_EQ(spoken(), QStringList{"<NUMK VAL=9 COUNTER=じ>です。"});
+    EXPECT_TRUE(events->IntroSaid) << "counted as said; the next is an elapsed time";
+}
+
+// ---------------------------------------------------------------------------
+// The current-time button and the formats of counted seconds
+
+TEST_F(TickTest, CurrentTimeButtonCyclesTimeUptimeCountTimer)
+{
+    settings.timemax = 3725;
+    window.run = 42;
+    events->switchButtonClick();
+    EXPECT_EQ(window.mode, 1);
+    EXPECT_EQ(window.switchHint, "経過時間");
+    const qint64 uptime = MachineFacts::uptimeMs() / 1000;
+    EXPECT_GT(uptime, 0);
+    EXPECT_NEAR(window.shown, uptime, 2) << "seconds since the system started";
+
+    events->switchButtonRightDown();
+    EXPECT_EQ(window.run, 42) << "the right button resets only the count timer";
+
+    events->switchButtonClick();
+    EXPECT_EQ(window.mode, 2);
+    EXPECT_EQ(window.shown, 42);
+    EXPECT_EQ(window.switchHint, "カウントタイマー\n1時間2分5秒");
+
+    events->switchButtonClick();
+    EXPECT_EQ(window.mode, 0);
+    EXPECT_EQ(window.switchHint, "現在時刻");
+}
+
+TEST(SecondsFormat, SplitStripAndHintTexts)
+{
+    const struct {
+        int seconds;
+        TimeEvents::Hms split;
+        const char *strip;
+        const char *hint;
+    } rows[] = {
+        {0, {0, 0, 0}, "00", "なし"},
+        {5, {0, 0, 5}, "05", "5秒"},
+        {60, {0, 1, 0}, "01:00", "1分"},
+        {65, {0, 1, 5}, "01:05", "1分5秒"},
+        {3600, {1, 0, 0}, "01:00:00", "1時間"},
+        {3725, {1, 2, 5}, "01:02:05", "1時間2分5秒"},
+        {32400, {9, 0, 0}, "09:00:00", "9時間"},
+        {359999, {99, 59, 59}, "99:59:59", "99時間59分59秒"},
+        {360000, {0, 0, 0}, "00", "なし"}, // 100 hours: shown as 0
+        {-1, {0, 0, 0}, "00", "なし"},
+    };
+    for (const auto &row : rows) {
+        const TimeEvents::Hms t = TimeEvents::split(row.seconds);
+        EXPECT_EQ(t, row.split) << row.seconds;
+        EXPECT_EQ(TimeEvents::stripText(t), QString::fromUtf8(row.strip)) << row.seconds;
+        EXPECT_EQ(TimeEvents::hintText(row.seconds), QString::fromUtf8(row.hint)) << row.seconds;
+    }
+}
+
+TEST(SecondsFormat, CountAt100HoursShowsZeroAndCountsOn)
+{
+    ScopedManualTime time(QDateTime(kDay, QTime(10, 0, 0)));
+    ClockFace face;
+    QImage bitmap(133, 103, QImage::Format_RGB32);
+    FaceInputs in;
+    in.countMode = 2;
+    in.overCurrentTimeButton = true; // the box shows the counter
+    face.draw(bitmap, true, in);
+    face.shownSeconds = 360000 - 1;
+    face.runSeconds = 360000 - 1;
+    time.source().advanceMs(1000);
+    face.draw(bitmap, false, in);
+    EXPECT_EQ(face.lastBoxText(), "00:00:00");
+    EXPECT_EQ(face.runSeconds, 0);
+    time.source().advanceMs(1000);
+    face.draw(bitmap, false, in);
+    EXPECT_EQ(face.lastBoxText(), "00:00:01");
+}
+
+} // namespace
