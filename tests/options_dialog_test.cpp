@@ -147,6 +147,15 @@ TEST_F(OptionDlgTest, FormHasEveryControlWithItsCaptionAndStartState)
     EXPECT_EQ(dlg.ui->NewTrackBar1->minimum(), 30);
     EXPECT_EQ(dlg.ui->NewTrackBar1->maximum(), 255);
     EXPECT_EQ(dlg.ui->NewTrackBar1->tickInterval(), 15);
+    // The line channel, though the selection covers the whole range.
+    EXPECT_EQ(dlg.ui->NewTrackBar1->BarStyle(), TNewTrackBar::styLine);
+    EXPECT_FALSE(dlg.ui->NewTrackBar1->WindowStyle() & TNewTrackBar::TBS_ENABLESELRANGE);
+    EXPECT_EQ(dlg.ui->NewTrackBar1->SelStart(), 30);
+    EXPECT_EQ(dlg.ui->NewTrackBar1->SelEnd(), 255);
+    for (TNumberEdit *e : {dlg.ui->HourEdit, dlg.ui->MinEdit, dlg.ui->PrsMinEdit}) {
+        EXPECT_TRUE(e->NumberOnly()) << e->objectName().toStdString();
+        EXPECT_EQ(e->Alignment(), TNumberEdit::etRightJustify);
+    }
 
     // Start state.
     EXPECT_TRUE(dlg.Preparing);
@@ -440,8 +449,9 @@ TEST_F(OptionDlgTest, BadHourTextReportsAConversionErrorAndKeepsThePreviews)
         dlg->ui->MinEdit->setText(c.minute);
         dlg->ui->HourEdit->setText(c.hour);
         EXPECT_EQ(messages.size(), 1);
-        if (!messages.isEmpty())
+        if (!messages.isEmpty()) {
             EXPECT_TRUE(messages.first().endsWith(QStringLiteral("は正しい時刻ではありません")));
+        }
         EXPECT_EQ(dlg->ui->Panel3->text(), before);
         // The label comes from the up-down positions, always in range.
         EXPECT_EQ(dlg->ui->Label5->text(), "07:00 am");

@@ -23,7 +23,6 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -165,10 +164,6 @@ TOptionDlg::TOptionDlg(TOptionHost &host, QWidget *owner)
     ui->UpDown4->SetAssociate(ui->Edit29);
     ui->UpDown5->SetAssociate(ui->Edit4);
     ui->UpDown6->SetAssociate(ui->Edit5);
-    // The number edits take digits only from the keyboard.
-    const auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    for (QLineEdit *e : {ui->HourEdit, ui->MinEdit, ui->PrsMinEdit})
-        e->setValidator(digits);
     ui->HourEdit->setFont(gothic(15, true));
     ui->MinEdit->setFont(gothic(15, true));
     ui->Label5->setFont(gothic(16, true));
@@ -198,6 +193,11 @@ TOptionDlg::TOptionDlg(TOptionHost &host, QWidget *owner)
         box->setCurrentIndex(-1);
     }
 
+    // The translucency bar draws a plain line although its selection covers
+    // the whole range.
+    ui->NewTrackBar1->SetBarStyle(TNewTrackBar::styLine);
+    ui->NewTrackBar1->SetSelStart(30);
+    ui->NewTrackBar1->SetSelEnd(255);
     ui->NewTrackBar1->setPageStep(15);
 
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TOptionDlg::Edit1Change);
