@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// Readable paths in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 #include <map>
 
 namespace {
@@ -77,6 +80,10 @@ TEST(PlayListRows, SortIsDescendingFirstAndCountsLetterCase)
     // Letter case counts: "A" and "a" are two places, always in the same order.
     EXPECT_EQ(ascending.size(), 5);
     EXPECT_NE(ascending.indexOf("/m/a.mp3"), ascending.indexOf("/m/A.mp3"));
+    // The locale's order, not the code points': capitals do not all come first.
+    QStringList mixed{"/m/c.mp3", "/m/B.mp3", "/m/a.mp3"};
+    PlayListRows::sort(mixed, false);
+    EXPECT_EQ(mixed, QStringList({"/m/a.mp3", "/m/B.mp3", "/m/c.mp3"}));
     QStringList again{"/m/A.mp3", "/m/a.mp3"};
     PlayListRows::sort(again, false);
     QStringList other{"/m/a.mp3", "/m/A.mp3"};

@@ -1,6 +1,7 @@
 #include "PlayListFiles.h"
 
 #include "PathList.h"
+#include "PlayListRows.h"
 
 #include <QCollator>
 #include <QDir>
@@ -27,7 +28,7 @@ QStringList titles(const QString &playDir)
     for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*") + Extension}, QDir::Files | QDir::Hidden))
         out << titleOf(f.fileName());
     // The chooser is a sorted list: the locale's order, letter case not counting.
-    QCollator collator{QLocale()};
+    QCollator collator{PlayListRows::collationLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(out.begin(), out.end(), [&](const QString &a, const QString &b) {
         const int c = collator.compare(a, b);

@@ -28,6 +28,12 @@ bool inRange(const QList<int> &sorted, qsizetype count)
 
 } // namespace
 
+QLocale collationLocale()
+{
+    const QLocale user;
+    return user.language() == QLocale::C ? QLocale(QLocale::Japanese, QLocale::Japan) : user;
+}
+
 bool moveUp(QStringList &rows, QList<int> &selected)
 {
     QList<int> sel = sortedUnique(selected);
@@ -73,7 +79,7 @@ void remove(QStringList &rows, const QList<int> &selected)
 
 void sort(QStringList &rows, bool descending)
 {
-    QCollator collator{QLocale()};
+    QCollator collator{collationLocale()};
     collator.setCaseSensitivity(Qt::CaseSensitive);
     collator.setNumericMode(false);
     // One key per row: a large list is compared without asking the locale each time.

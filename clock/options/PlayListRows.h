@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@
 class QFileIconProvider;
 
 namespace PlayListRows {
+
+// The locale whose order the editor sorts by: the user's, or Japanese when
+// the user's is the plain "C" locale (which would only compare code points).
+QLocale collationLocale();
 
 // "▲": going down the list, each selected row changes places with the row
 // above it and the selection moves with it. Nothing moves when the first row
