@@ -6,6 +6,8 @@
 #include "ClockSettings.h"
 #include "Folders.h"
 #include "WindowBehaviour.h"
+#include "controls/NewCheckBox.h"
+#include "controls/SwitchButton.h"
 
 #include <QImage>
 #include <QLabel>
@@ -22,6 +24,8 @@ class QCheckBox;
 class QToolButton;
 class SpeechAnnouncer;
 class TDx8Player;
+class MusicControl;
+class TMusicControlPanel;
 class TShellLink;
 class TTimeCountThread;
 class TimeEvents;
@@ -137,9 +141,9 @@ public:
 
     TFaceImage *Image1 = nullptr;
     QToolButton *CloseBtn = nullptr;
-    QCheckBox *NewCheckBox1 = nullptr;
-    QCheckBox *NewCheckBox2 = nullptr;
-    QToolButton *SwitchButton2 = nullptr;
+    TNewCheckBox *NewCheckBox1 = nullptr;
+    TNewCheckBox *NewCheckBox2 = nullptr;
+    TSwitchButton *SwitchButton2 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QLabel *Panel1 = nullptr;
     QTimer *Timer1 = nullptr;
@@ -149,8 +153,10 @@ public:
     // Dx8Player1 plays the alarm and the trial sound, Dx8Player2 the music.
     TDx8Player *Dx8Player1 = nullptr;
     TDx8Player *Dx8Player2 = nullptr;
-    // The music's panel caption and hint joined by "|", put back after the alarm.
-    QString MusicHint;
+    // The music player of the bottom panel (its state: MusicList, PlayIndex,
+    // TrackTitle, MusicHint, ...) and its controls PlaySpBtn, Panel2, UpDown1, Panel3.
+    MusicControl *music = nullptr;
+    TMusicControlPanel *musicPanel = nullptr;
     std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
     std::unique_ptr<SpeechAnnouncer> speech;
     std::unique_ptr<TimeEvents> timeEvents;
