@@ -1,6 +1,7 @@
 #include "TimeEventsWindowHost.h"
 
 #include "VennicClockDlg.h"
+#include "media/MusicControl.h"
 #include "platform/X11Desktop.h"
 
 #include <QCheckBox>
@@ -42,7 +43,7 @@ void TimeEventsWindowHost::hidePanel()
 }
 
 bool TimeEventsWindowHost::panelOpen() const { return m_window.behaviour.PanelOpen; }
-QString TimeEventsWindowHost::musicHint() const { return m_window.MusicHint; }
+QString TimeEventsWindowHost::musicHint() const { return m_window.music->MusicHint; }
 
 int TimeEventsWindowHost::countMode() const { return m_window.CountMode; }
 void TimeEventsWindowHost::setCountMode(int mode) { m_window.CountMode = mode; }

@@ -6,6 +6,8 @@
 #include "TimeEvents.h"
 #include "TimeEventsWindowHost.h"
 #include "media/Dx8Player.h"
+#include "media/MusicControl.h"
+#include "media/MusicControlPanel.h"
 #include "platform/SpeechLibrary.h"
 #include "shell/ShellLink.h"
 #include "TimeSource.h"
@@ -134,6 +136,9 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
     m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
     timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech);
+    musicPanel = new TMusicControlPanel(Panel1, {[this] { return alarmTextShowing(); }, [this] { return width() / 8; }});
+    music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
+    musicPanel->attach(music);
     connect(SwitchButton2, &TSwitchButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
     connect(SwitchButton2, &TSwitchButton::mouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) { SwitchButton2MouseDown(button); });
@@ -211,6 +216,7 @@ void TVennicClockDlg::FormCloseQuery()
     if (!HasImageNameApi || IsAdmin) {
         SettingsStore::saveHistory(folders.signalSoundHistoryFile(), SignalSoundHistory);
         SettingsStore::saveHistory(folders.alarmSoundHistoryFile(), AlarmSoundHistory);
+        music->SaveUnplayable();
     }
 }
 
@@ -266,6 +272,8 @@ void TVennicClockDlg::placeControls()
     SwitchButton2->setGeometry(layout.switchButton2.translated(client));
     SpeedButton1->setGeometry(layout.speedButton1.translated(client));
     Panel1->setGeometry(1, ClockLayout::BaseHeight - 1, layout.width - 2, ClockLayout::PanelHeight);
+    if (musicPanel)
+        musicPanel->place(layout.width);
 }
 
 void TVennicClockDlg::ApplyLayout()
@@ -309,6 +317,7 @@ void TVennicClockDlg::ApplyColorScheme(int n)
         SwitchButton2->SetHafuDraw(sw.halfDraw);
     }
     colour(Panel1, QPalette::Window, scheme.colors.panel);
+    musicPanel->setAccentColor(scheme.colors.accent);
     colour(SpeedButton1, QPalette::ButtonText, scheme.colors.text);
     update();
 }
@@ -377,6 +386,7 @@ void TVennicClockDlg::Timer1Timer()
         show();
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
+    music->AdvanceOnEnd();
 }
 
 void TVennicClockDlg::MouseStep()
@@ -687,7 +697,7 @@ void TVennicClockDlg::setSwitchButtonVisible(bool visible) { SwitchButton2->setV
 void TVennicClockDlg::repaintPanel() { Panel1->update(); }
 bool TVennicClockDlg::panelVisible() const { return Panel1->isVisible(); }
 void TVennicClockDlg::moveWindowTo(QPoint topLeft) { move(topLeft); }
-void TVennicClockDlg::hideMusicControls() {} // the music controls come with the player panel
+void TVennicClockDlg::hideMusicControls() { music->hideControls(); }
 void TVennicClockDlg::raiseWithoutActivating() { raise(); }
 
 void TVennicClockDlg::SwitchButton2Click()

@@ -24,6 +24,8 @@ class QCheckBox;
 class QToolButton;
 class SpeechAnnouncer;
 class TDx8Player;
+class MusicControl;
+class TMusicControlPanel;
 class TShellLink;
 class TTimeCountThread;
 class TimeEvents;
@@ -151,8 +153,10 @@ public:
     // Dx8Player1 plays the alarm and the trial sound, Dx8Player2 the music.
     TDx8Player *Dx8Player1 = nullptr;
     TDx8Player *Dx8Player2 = nullptr;
-    // The music's panel caption and hint joined by "|", put back after the alarm.
-    QString MusicHint;
+    // The music player of the bottom panel (its state: MusicList, PlayIndex,
+    // TrackTitle, MusicHint, ...) and its controls PlaySpBtn, Panel2, UpDown1, Panel3.
+    MusicControl *music = nullptr;
+    TMusicControlPanel *musicPanel = nullptr;
     std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
     std::unique_ptr<SpeechAnnouncer> speech;
     std::unique_ptr<TimeEvents> timeEvents;
