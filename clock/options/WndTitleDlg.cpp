@@ -9,9 +9,12 @@
 #include <cmath>
 
 TWndTitleDlg::TWndTitleDlg(int fontSize)
+    // Outside the window manager: a managed window gets a frame of the
+    // manager's that would take the clicks the strip lets through, and an
+    // entry in its client list, which taskbars show.
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
-                  Qt::WindowDoesNotAcceptFocus),
+                  Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
       ui(std::make_unique<Ui::TWndTitleDlg>()), m_fontSize(fontSize)
 {
     ui->setupUi(this);
