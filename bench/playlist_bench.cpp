@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <vector>
 
+using horalux::test::OptionTestHost;
+
 namespace {
 
 struct NoPanel : MusicControlHost {
@@ -126,7 +128,7 @@ int main(int argc, char **argv)
     if (!PathList::write(playlist, paths))
         return 1;
 
-    horalux::test::OptionTestHost host;
+    OptionTestHost host;
     host.settings.playpath = playlist;
     NoPanel panel;
     TDx8Player player;
@@ -144,6 +146,7 @@ int main(int argc, char **argv)
     std::printf("  editor (TPlayListEditor)            %9.1f ms  %7.2f us/entry\n", e, e * 1000.0 / entries);
     std::printf("  QTreeWidget + QFileIconProvider     %9.1f ms  %7.2f us/entry\n", p, p * 1000.0 / entries);
     std::printf("  ratio editor / QTreeWidget          %9.2f\n", p > 0 ? e / p : 0.0);
-    std::printf("  target: editor under 1000 ms for 10000 entries: %s\n", e < 1000.0 * entries / 10000.0 ? "met" : "MISSED");
+    const double target = 1000.0 * entries / 10000.0; // 1 s per 10 000 entries
+    std::printf("  target: editor under %.0f ms: %s\n", target, e < target ? "met" : "MISSED");
     return 0;
 }
