@@ -5,6 +5,7 @@
 #include "SpeechAnnouncer.h"
 #include "TimeEvents.h"
 #include "TimeEventsWindowHost.h"
+#include "TitleStripTracker.h"
 #include "media/Dx8Player.h"
 #include "media/MusicControl.h"
 #include "media/MusicControlPanel.h"
@@ -136,6 +137,7 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
     m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
     timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech);
+    titleStrip = std::make_unique<TitleStripTracker>(settings, this);
     musicPanel = new TMusicControlPanel(Panel1, {[this] { return alarmTextShowing(); }, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
     musicPanel->attach(music);
@@ -218,6 +220,7 @@ void TVennicClockDlg::FormCloseQuery()
         SettingsStore::saveHistory(folders.alarmSoundHistoryFile(), AlarmSoundHistory);
         music->SaveUnplayable();
     }
+    titleStrip->close();
 }
 
 void TVennicClockDlg::FormDestroy()
@@ -227,6 +230,8 @@ void TVennicClockDlg::FormDestroy()
         m_heartbeat.reset(); // joins: the thread never waits on this thread after a stop
     }
     Timer1->stop();
+    if (titleStrip)
+        titleStrip->destroyStrip();
     if (speechLibrary)
         speechLibrary->unload();
 }
@@ -357,7 +362,34 @@ bool TVennicClockDlg::DrawFace(bool forced)
     return true;
 }
 
-void TVennicClockDlg::UpdateTitleStrip() {}
+void TVennicClockDlg::UpdateTitleStrip() { titleStrip->compose(titleStripClock()); }
+
+TitleStripClock TVennicClockDlg::titleStripClock() const
+{
+    TitleStripClock c;
+    c.titlebar = settings.titlebar;
+    c.now = TimeSource::instance().now();
+    c.city1 = CityRecord::fromBytes(settings.tzi1);
+    c.city2 = CityRecord::fromBytes(settings.tzi2);
+    c.zone1 = settings.zone1;
+    c.zone2 = settings.zone2;
+    c.countMode = CountMode;
+    c.timemax = settings.timemax;
+    c.shownSeconds = face.shownSeconds;
+    c.alarmChecked = NewCheckBox2->Checked();
+    c.alarmHour = settings.hour;
+    c.alarmMinute = settings.min;
+    c.scdmsg = settings.scdmsg;
+    c.stripCharLimit = width() / 8;
+    // While the alarm's schedule text is on the bottom panel it is no music.
+    if (!alarmTextShowing())
+        c.musicCaption = Panel1->text();
+    c.trackArtist = music->TrackArtist;
+    c.trackAlbum = music->TrackAlbum;
+    c.trackTitle = music->TrackTitle;
+    c.trackPath = music->TrackPath;
+    return c;
+}
 
 void TVennicClockDlg::ApplyCities()
 {
@@ -387,6 +419,7 @@ void TVennicClockDlg::Timer1Timer()
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     music->AdvanceOnEnd();
+    titleStrip->track();
 }
 
 void TVennicClockDlg::MouseStep()

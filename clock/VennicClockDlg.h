@@ -30,6 +30,8 @@ class TShellLink;
 class TTimeCountThread;
 class TimeEvents;
 class TimeEventsWindowHost;
+class TitleStripTracker;
+struct TitleStripClock;
 namespace horalux::platform {
 class SpeechLibrary;
 }
@@ -69,6 +71,8 @@ public:
     void ApplyColorScheme(int n);
     void ApplyLayout();
     void UpdateTitleStrip();
+    // What the title strip repeats of the clock.
+    TitleStripClock titleStripClock() const;
     void Timer1Timer();
 
     // Current-time button and the on/off boxes.
@@ -160,6 +164,8 @@ public:
     std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
     std::unique_ptr<SpeechAnnouncer> speech;
     std::unique_ptr<TimeEvents> timeEvents;
+    // The title strip over the foreground window ("titlebar" bit 3).
+    std::unique_ptr<TitleStripTracker> titleStrip;
 
 signals:
     void faceDrawn();
