@@ -60,14 +60,11 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
         m_lastSecond = second;
     }
 
-    Canvas canvas(&bitmap);
-    canvas.setFont(m_bitmapFont);
-    canvas.setFontColor(m_fontColor);
     const SchemeColors &sc = m_scheme.colors;
     const TColor dialColor = in.highColor ? 0xFFF5E1 : 0xFFFFFF;
     const TColor boxTextColor = in.highColor ? 0x404040 : 0;
 
-    // Dial.
+    // Dial colour.
     DialStyle dial;
     if (in.modeFlag && in.releaseKeys != 0)
         dial.brush = in.normalDisplayChecked ? sc.accent : sc.text;
@@ -76,43 +73,24 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     dial.numerals = in.szmg;
     dial.accent = sc.accent;
     m_lastDialColor = dial.brush;
-    const QRect dialRect(3, 3, 96, 96);
-    const DialKey key{dial.brush, dial.numerals, dial.accent, second % 15 == 0 ? second / 15 : -1, m_fontPoints};
-    if (!m_dialCache.isNull() && key == m_dialKey) {
-        canvas.drawImage(dialRect.topLeft(), m_dialCache);
-    } else {
-        drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
-        canvas.flush();
-        m_dialCache = bitmap.copy(dialRect);
-        m_dialKey = key;
-    }
 
     // Mark colour and date/time choice.
+    TColor markColor;
     if (!in.modeFlag) {
-        canvas.setFontColor(sc.text);
+        markColor = sc.text;
         m_showDateFlag = in.proximityLevel > 100;
         if (!in.day)
             m_showDateFlag = !m_showDateFlag;
     } else {
         if (in.releaseKeys != 0)
-            canvas.setFontColor(in.scheme == 6 ? 0xFFFFFF : sc.mark);
+            markColor = in.scheme == 6 ? 0xFFFFFF : sc.mark;
         else
-            canvas.setFontColor(in.scheme == 6 ? 0xC0C0C0 : sc.accent);
+            markColor = in.scheme == 6 ? 0xC0C0C0 : sc.accent;
         if (++m_flipCalls >= 21) {
             m_flipCalls = 0;
             m_showDateFlag = !m_showDateFlag;
         }
     }
-
-    // The maker's mark.
-    if (m_fontsFor != m_fontPoints) {
-        m_minchoFont = faceFont(kMinchoFamily, m_fontPoints);
-        m_gothicFont = faceFont(kGothicFamily, m_fontPoints);
-        m_fontsFor = m_fontPoints;
-    }
-    canvas.setFont(m_minchoFont);
-    canvas.setBrushClear();
-    canvas.textOut(32, 26, QStringLiteral("Vennic"));
 
     // Box text and colour.
     if (!m_showDateFlag || in.overCurrentTimeButton) {
@@ -128,6 +106,39 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
         m_boxText = boxDateText(now.date(), in.lang);
         m_boxColor = in.weekdayColor;
     }
+
+    // In normal display the face is asked four times a second; a call that
+    // would paint the very same picture paints nothing.
+    const FrameKey frame{t.hour(), t.minute(), second, dial.brush, dial.numerals, dial.accent, markColor,
+                         m_boxText, m_boxColor, m_fontPoints, in.highColor};
+    if (!forced && frame == m_lastFrame)
+        return false;
+    m_lastFrame = frame;
+
+    Canvas canvas(&bitmap);
+    canvas.setFont(m_bitmapFont);
+    canvas.setFontColor(m_fontColor);
+    const QRect dialRect(3, 3, 96, 96);
+    const DialKey key{dial.brush, dial.numerals, dial.accent, second % 15 == 0 ? second / 15 : -1, m_fontPoints};
+    if (!m_dialCache.isNull() && key == m_dialKey) {
+        canvas.drawImage(dialRect.topLeft(), m_dialCache);
+    } else {
+        drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
+        canvas.flush();
+        m_dialCache = bitmap.copy(dialRect);
+        m_dialKey = key;
+    }
+
+    // The maker's mark.
+    if (m_fontsFor != m_fontPoints) {
+        m_minchoFont = faceFont(kMinchoFamily, m_fontPoints);
+        m_gothicFont = faceFont(kGothicFamily, m_fontPoints);
+        m_fontsFor = m_fontPoints;
+    }
+    canvas.setFontColor(markColor);
+    canvas.setFont(m_minchoFont);
+    canvas.setBrushClear();
+    canvas.textOut(32, 26, QStringLiteral("Vennic"));
 
     // Box frame with its sunken edge.
     canvas.setFont(m_gothicFont);

@@ -40,11 +40,13 @@ public:
     {
         m_scheme = scheme;
         m_dialCache = QImage(); // drawn over the new picture next time
+        m_lastFrame = FrameKey{};
     }
     const AppliedScheme &scheme() const { return m_scheme; }
 
     // Draws when forced, when the clock's second changed, or in normal display
-    // (for the date/time flip); returns whether it drew.
+    // (for the date/time flip); returns whether it painted anything (a call
+    // that would paint the same picture again paints nothing).
     bool draw(QImage &bitmap, bool forced, const FaceInputs &in);
 
     // Seconds counted since start or the last count-timer reset, and the
@@ -102,4 +104,18 @@ private:
     };
     DialKey m_dialKey;
     QImage m_dialCache;
+
+    // What the last picture showed.
+    struct FrameKey {
+        int hour = -1, minute = -1, second = -1;
+        TColor dialBrush = 0;
+        bool numerals = false;
+        TColor accent = 0, markColor = 0;
+        QString boxText;
+        TColor boxColor = 0;
+        int fontPoints = 0;
+        bool highColor = true;
+        bool operator==(const FrameKey &) const = default;
+    };
+    FrameKey m_lastFrame;
 };

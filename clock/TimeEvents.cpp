@@ -53,9 +53,10 @@ void TimeEvents::timeEvents()
     const int hour = now.hour();
     const int minute = now.minute();
     const int second = now.second();
-    screenSaverRunning = m_host.screenSaverRunning();
-
     if (minute != lastMinute) {
+        // Asked when a minute turns, where the alarm needs it, not ten times a
+        // second: it costs a round trip to the X server.
+        screenSaverRunning = m_host.screenSaverRunning();
         if (m_host.timeSignalChecked() && signalDue(minute, second)) {
             if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
                 m_speech.spokenTimeSignal(hour, minute);

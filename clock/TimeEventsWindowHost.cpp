@@ -1,6 +1,7 @@
 #include "TimeEventsWindowHost.h"
 
 #include "VennicClockDlg.h"
+#include "media/MusicControl.h"
 #include "platform/X11Desktop.h"
 
 #include <QCheckBox>
@@ -8,8 +9,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-bool TimeEventsWindowHost::timeSignalChecked() const { return m_window.NewCheckBox1->isChecked(); }
-bool TimeEventsWindowHost::alarmChecked() const { return m_window.NewCheckBox2->isChecked(); }
+bool TimeEventsWindowHost::timeSignalChecked() const { return m_window.NewCheckBox1->Checked(); }
+bool TimeEventsWindowHost::alarmChecked() const { return m_window.NewCheckBox2->Checked(); }
 bool TimeEventsWindowHost::screenSaverRunning() const { return X11Desktop::screenSaverRunning(); }
 void TimeEventsWindowHost::moveCursorTo(QPoint screenPos) { QCursor::setPos(screenPos); }
 int TimeEventsWindowHost::stripCharLimit() const { return m_window.width() / 8; }
@@ -42,7 +43,7 @@ void TimeEventsWindowHost::hidePanel()
 }
 
 bool TimeEventsWindowHost::panelOpen() const { return m_window.behaviour.PanelOpen; }
-QString TimeEventsWindowHost::musicHint() const { return m_window.MusicHint; }
+QString TimeEventsWindowHost::musicHint() const { return m_window.music->MusicHint; }
 
 int TimeEventsWindowHost::countMode() const { return m_window.CountMode; }
 void TimeEventsWindowHost::setCountMode(int mode) { m_window.CountMode = mode; }
@@ -51,20 +52,3 @@ void TimeEventsWindowHost::setRunSeconds(int seconds) { m_window.face.runSeconds
 int TimeEventsWindowHost::shownSeconds() const { return m_window.face.shownSeconds; }
 void TimeEventsWindowHost::setShownSeconds(int seconds) { m_window.face.shownSeconds = seconds; }
 void TimeEventsWindowHost::setSwitchButtonHint(const QString &hint) { m_window.SwitchButton2->setToolTip(hint); }
-
-ButtonMouseWatcher::ButtonMouseWatcher(QWidget *button, std::function<void(Qt::MouseButton)> pressed,
-                                       std::function<void()> moved)
-    : QObject(button), m_pressed(std::move(pressed)), m_moved(std::move(moved))
-{
-    button->setMouseTracking(true);
-    button->installEventFilter(this);
-}
-
-bool ButtonMouseWatcher::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress)
-        m_pressed(static_cast<QMouseEvent *>(event)->button());
-    else if (event->type() == QEvent::MouseMove)
-        m_moved();
-    return QObject::eventFilter(watched, event);
-}

@@ -42,16 +42,3 @@ private:
 #include <QWidget>
 #include <functional>
 
-// Mouse presses and moves of a button, for the handlers that the button's own
-// signals do not carry (the right-button press, moves without a button held).
-class ButtonMouseWatcher : public QObject {
-public:
-    ButtonMouseWatcher(QWidget *button, std::function<void(Qt::MouseButton)> pressed, std::function<void()> moved);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    std::function<void(Qt::MouseButton)> m_pressed;
-    std::function<void()> m_moved;
-};

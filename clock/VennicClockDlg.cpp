@@ -5,7 +5,10 @@
 #include "SpeechAnnouncer.h"
 #include "TimeEvents.h"
 #include "TimeEventsWindowHost.h"
+#include "TitleStripTracker.h"
 #include "media/Dx8Player.h"
+#include "media/MusicControl.h"
+#include "media/MusicControlPanel.h"
 #include "platform/SpeechLibrary.h"
 #include "shell/ShellLink.h"
 #include "TimeSource.h"
@@ -84,16 +87,27 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     CloseBtn->setToolTip(QStringLiteral("Exit"));
     CloseBtn->setAutoRaise(true);
     connect(CloseBtn, &QToolButton::clicked, this, &TVennicClockDlg::CloseBtnClick);
-    NewCheckBox1 = new QCheckBox(this);
+    // The on/off boxes: time signal (yellow mark) and alarm (aqua mark).
+    NewCheckBox1 = new TNewCheckBox(this);
     NewCheckBox1->setObjectName(QStringLiteral("NewCheckBox1"));
     NewCheckBox1->setToolTip(QStringLiteral("時報"));
-    NewCheckBox2 = new QCheckBox(this);
+    NewCheckBox2 = new TNewCheckBox(this);
     NewCheckBox2->setObjectName(QStringLiteral("NewCheckBox2"));
     NewCheckBox2->setToolTip(QStringLiteral("アラーム"));
-    SwitchButton2 = new QToolButton(this);
+    NewCheckBox2->SetTag(3);
+    for (TNewCheckBox *box : {NewCheckBox1, NewCheckBox2}) {
+        box->SetBoxStyle(TNewCheckBox::stOnOffBox);
+        box->SetColorBox(0xFFFFFF);
+        box->SetColor(9502720);
+    }
+    NewCheckBox1->SetColorCheck(0x00FFFF);
+    NewCheckBox2->SetColorCheck(0xFFFF00);
+    SwitchButton2 = new TSwitchButton(this);
     SwitchButton2->setObjectName(QStringLiteral("SwitchButton2"));
     SwitchButton2->setToolTip(QStringLiteral("現在時刻"));
-    SwitchButton2->setAutoRaise(true);
+    SwitchButton2->SetButtonStyle(TSwitchButton::btEllipse);
+    SwitchButton2->SetBtnColor(6901582);
+    SwitchButton2->SetDownColor(0x00FFFF);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("▼"));
@@ -123,12 +137,17 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
     m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
     timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech);
-    connect(SwitchButton2, &QToolButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
-    new ButtonMouseWatcher(
-        SwitchButton2, [this](Qt::MouseButton button) { SwitchButton2MouseDown(button); },
-        [this] { SwitchButton2MouseMove(); });
-    connect(NewCheckBox1, &QCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox1); });
-    connect(NewCheckBox2, &QCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox2); });
+    titleStrip = std::make_unique<TitleStripTracker>(settings, this);
+    musicPanel = new TMusicControlPanel(Panel1, {[this] { return alarmTextShowing(); }, [this] { return width() / 8; }});
+    music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
+    musicPanel->attach(music);
+    connect(SwitchButton2, &TSwitchButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
+    connect(SwitchButton2, &TSwitchButton::mouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) { SwitchButton2MouseDown(button); });
+    connect(SwitchButton2, &TSwitchButton::mouseMove, this,
+            [this](Qt::KeyboardModifiers, int, int) { SwitchButton2MouseMove(); });
+    connect(NewCheckBox1, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox1); });
+    connect(NewCheckBox2, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox2); });
 
     FormCreate();
 }
@@ -141,8 +160,8 @@ void TVennicClockDlg::FormCreate()
         return;
     m_created = true;
     SettingsStore(storeFile).load(settings, *ShellLink1, folders.programDir, m_executablePath);
-    NewCheckBox1->setChecked(settings.timeSignal);
-    NewCheckBox2->setChecked(settings.alarmSw);
+    NewCheckBox1->SetChecked(settings.timeSignal);
+    NewCheckBox2->SetChecked(settings.alarmSw);
     cities.configure(settings);
     face.drawCities = [this](Canvas &canvas, bool forced, int minute) {
         CityFaces::Style style;
@@ -192,14 +211,16 @@ void TVennicClockDlg::FormCloseQuery()
     if (m_heartbeat)
         m_heartbeat->requestStop();
     settings.anaxy = ClockSettings::packPosition(x(), y());
-    settings.timeSignal = NewCheckBox1->isChecked();
-    settings.alarmSw = NewCheckBox2->isChecked();
+    settings.timeSignal = NewCheckBox1->Checked();
+    settings.alarmSw = NewCheckBox2->Checked();
     settingsSaved = SettingsStore(storeFile).save(settings);
     // No user account control here: the lists are always written.
     if (!HasImageNameApi || IsAdmin) {
         SettingsStore::saveHistory(folders.signalSoundHistoryFile(), SignalSoundHistory);
         SettingsStore::saveHistory(folders.alarmSoundHistoryFile(), AlarmSoundHistory);
+        music->SaveUnplayable();
     }
+    titleStrip->close();
 }
 
 void TVennicClockDlg::FormDestroy()
@@ -209,6 +230,8 @@ void TVennicClockDlg::FormDestroy()
         m_heartbeat.reset(); // joins: the thread never waits on this thread after a stop
     }
     Timer1->stop();
+    if (titleStrip)
+        titleStrip->destroyStrip();
     if (speechLibrary)
         speechLibrary->unload();
 }
@@ -254,6 +277,8 @@ void TVennicClockDlg::placeControls()
     SwitchButton2->setGeometry(layout.switchButton2.translated(client));
     SpeedButton1->setGeometry(layout.speedButton1.translated(client));
     Panel1->setGeometry(1, ClockLayout::BaseHeight - 1, layout.width - 2, ClockLayout::PanelHeight);
+    if (musicPanel)
+        musicPanel->place(layout.width);
 }
 
 void TVennicClockDlg::ApplyLayout()
@@ -282,9 +307,22 @@ void TVennicClockDlg::ApplyColorScheme(int n)
         w->setPalette(pal);
         w->setAutoFillBackground(role == QPalette::Window);
     };
-    colour(NewCheckBox1, QPalette::Window, scheme.colors.window);
-    colour(NewCheckBox2, QPalette::Window, scheme.colors.window);
+    // The boxes take the window colour as their colour and box colour.
+    for (TNewCheckBox *box : {NewCheckBox1, NewCheckBox2}) {
+        box->SetColor(scheme.colors.window);
+        box->SetColorBox(scheme.colors.window);
+    }
+    if (scheme.switchButton.fromPicture) {
+        const SwitchButtonColors &sw = scheme.switchButton;
+        SwitchButton2->SetLightColor(sw.light);
+        SwitchButton2->SetDownColor(sw.down);
+        SwitchButton2->SetBtnColor(sw.button);
+        SwitchButton2->SetColorUp(sw.up);
+        SwitchButton2->SetColor(sw.color);
+        SwitchButton2->SetHafuDraw(sw.halfDraw);
+    }
     colour(Panel1, QPalette::Window, scheme.colors.panel);
+    musicPanel->setAccentColor(scheme.colors.accent);
     colour(SpeedButton1, QPalette::ButtonText, scheme.colors.text);
     update();
 }
@@ -324,7 +362,34 @@ bool TVennicClockDlg::DrawFace(bool forced)
     return true;
 }
 
-void TVennicClockDlg::UpdateTitleStrip() {}
+void TVennicClockDlg::UpdateTitleStrip() { titleStrip->compose(titleStripClock()); }
+
+TitleStripClock TVennicClockDlg::titleStripClock() const
+{
+    TitleStripClock c;
+    c.titlebar = settings.titlebar;
+    c.now = TimeSource::instance().now();
+    c.city1 = CityRecord::fromBytes(settings.tzi1);
+    c.city2 = CityRecord::fromBytes(settings.tzi2);
+    c.zone1 = settings.zone1;
+    c.zone2 = settings.zone2;
+    c.countMode = CountMode;
+    c.timemax = settings.timemax;
+    c.shownSeconds = face.shownSeconds;
+    c.alarmChecked = NewCheckBox2->Checked();
+    c.alarmHour = settings.hour;
+    c.alarmMinute = settings.min;
+    c.scdmsg = settings.scdmsg;
+    c.stripCharLimit = width() / 8;
+    // While the alarm's schedule text is on the bottom panel it is no music.
+    if (!alarmTextShowing())
+        c.musicCaption = Panel1->text();
+    c.trackArtist = music->TrackArtist;
+    c.trackAlbum = music->TrackAlbum;
+    c.trackTitle = music->TrackTitle;
+    c.trackPath = music->TrackPath;
+    return c;
+}
 
 void TVennicClockDlg::ApplyCities()
 {
@@ -343,10 +408,9 @@ void TVennicClockDlg::Timer1Timer()
     if (behaviour.fileMessagePending) {
         // The settings dialog takes the files.
         const bool wasOpen = DialogOpen;
-        DialogOpen = true;
+        behaviour.fileMessagePending = false;
         if (!wasOpen)
             N1Click();
-        behaviour.fileMessagePending = false;
     }
     // A click-through window that got hidden comes back without taking the focus.
     if (settings.layered && settings.wndsll && !isVisible()) {
@@ -354,6 +418,8 @@ void TVennicClockDlg::Timer1Timer()
         show();
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
+    music->AdvanceOnEnd();
+    titleStrip->track();
 }
 
 void TVennicClockDlg::MouseStep()
@@ -549,7 +615,9 @@ void TVennicClockDlg::FileMessage(const QByteArray &data)
 
 void TVennicClockDlg::N1Click()
 {
+    DialogOpen = true;
     // The settings dialog is wired here when it exists.
+    DialogOpen = false;
 }
 
 void TVennicClockDlg::N12Click()
@@ -614,9 +682,9 @@ bool TVennicClockDlg::fadeTimerRunning() const { return m_fadeTimer->isActive();
 
 void TVennicClockDlg::repaintControls()
 {
-    NewCheckBox1->update();
-    NewCheckBox2->update();
-    SwitchButton2->update();
+    NewCheckBox1->repaint();
+    NewCheckBox2->repaint();
+    SwitchButton2->repaint();
 }
 
 void TVennicClockDlg::topMostRule(bool forced)
@@ -662,7 +730,7 @@ void TVennicClockDlg::setSwitchButtonVisible(bool visible) { SwitchButton2->setV
 void TVennicClockDlg::repaintPanel() { Panel1->update(); }
 bool TVennicClockDlg::panelVisible() const { return Panel1->isVisible(); }
 void TVennicClockDlg::moveWindowTo(QPoint topLeft) { move(topLeft); }
-void TVennicClockDlg::hideMusicControls() {} // the music controls come with the player panel
+void TVennicClockDlg::hideMusicControls() { music->hideControls(); }
 void TVennicClockDlg::raiseWithoutActivating() { raise(); }
 
 void TVennicClockDlg::SwitchButton2Click()

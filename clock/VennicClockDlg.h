@@ -6,6 +6,8 @@
 #include "ClockSettings.h"
 #include "Folders.h"
 #include "WindowBehaviour.h"
+#include "controls/NewCheckBox.h"
+#include "controls/SwitchButton.h"
 
 #include <QImage>
 #include <QLabel>
@@ -22,10 +24,14 @@ class QCheckBox;
 class QToolButton;
 class SpeechAnnouncer;
 class TDx8Player;
+class MusicControl;
+class TMusicControlPanel;
 class TShellLink;
 class TTimeCountThread;
 class TimeEvents;
 class TimeEventsWindowHost;
+class TitleStripTracker;
+struct TitleStripClock;
 namespace horalux::platform {
 class SpeechLibrary;
 }
@@ -65,6 +71,8 @@ public:
     void ApplyColorScheme(int n);
     void ApplyLayout();
     void UpdateTitleStrip();
+    // What the title strip repeats of the clock.
+    TitleStripClock titleStripClock() const;
     void Timer1Timer();
 
     // Current-time button and the on/off boxes.
@@ -137,9 +145,9 @@ public:
 
     TFaceImage *Image1 = nullptr;
     QToolButton *CloseBtn = nullptr;
-    QCheckBox *NewCheckBox1 = nullptr;
-    QCheckBox *NewCheckBox2 = nullptr;
-    QToolButton *SwitchButton2 = nullptr;
+    TNewCheckBox *NewCheckBox1 = nullptr;
+    TNewCheckBox *NewCheckBox2 = nullptr;
+    TSwitchButton *SwitchButton2 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QLabel *Panel1 = nullptr;
     QTimer *Timer1 = nullptr;
@@ -149,11 +157,15 @@ public:
     // Dx8Player1 plays the alarm and the trial sound, Dx8Player2 the music.
     TDx8Player *Dx8Player1 = nullptr;
     TDx8Player *Dx8Player2 = nullptr;
-    // The music's panel caption and hint joined by "|", put back after the alarm.
-    QString MusicHint;
+    // The music player of the bottom panel (its state: MusicList, PlayIndex,
+    // TrackTitle, MusicHint, ...) and its controls PlaySpBtn, Panel2, UpDown1, Panel3.
+    MusicControl *music = nullptr;
+    TMusicControlPanel *musicPanel = nullptr;
     std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
     std::unique_ptr<SpeechAnnouncer> speech;
     std::unique_ptr<TimeEvents> timeEvents;
+    // The title strip over the foreground window ("titlebar" bit 3).
+    std::unique_ptr<TitleStripTracker> titleStrip;
 
 signals:
     void faceDrawn();

@@ -64,6 +64,75 @@ std::vector<unsigned long> cardinals(Display *d, Window w, const char *name, Ato
     return out;
 }
 
+std::vector<unsigned long> atoms(Display *d, Window w, const char *name, bool *ok = nullptr)
+{
+    std::vector<unsigned long> out;
+    const Atom atom = XInternAtom(d, name, True);
+    if (ok)
+        *ok = true;
+    if (atom == None)
+        return out;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status =
+        XGetWindowProperty(d, w, atom, 0, 1024, False, XA_ATOM, &actual, &format, &count, &after, &data);
+    if (ok)
+        *ok = status == Success;
+    if (status == Success && data && format == 32) {
+        const auto *values = reinterpret_cast<const unsigned long *>(data);
+        out.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return out;
+}
+
+bool hasAtom(Display *d, const std::vector<unsigned long> &list, const char *name)
+{
+    const Atom atom = XInternAtom(d, name, True);
+    if (atom == None)
+        return false;
+    for (unsigned long a : list)
+        if (a == atom)
+            return true;
+    return false;
+}
+
+// Qt works in device-independent pixels; X in physical ones.
+qreal pixelRatio()
+{
+    const QScreen *screen = qGuiApp ? qGuiApp->primaryScreen() : nullptr;
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QRect toQt(QRect r, qreal ratio)
+{
+    if (ratio == 1.0)
+        return r;
+    return QRect(int(r.x() / ratio), int(r.y() / ratio), int(r.width() / ratio), int(r.height() / ratio));
+}
+
+// The child of the root that holds the window (the window manager's frame);
+// None when the window vanished.
+Window topLevelOf(Display *d, Window w)
+{
+    const Window root = DefaultRootWindow(d);
+    for (int depth = 0; depth < 32 && w != None; ++depth) {
+        Window r = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, w, &r, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            return w;
+        w = parent;
+    }
+    return None;
+}
+
 } // namespace
 
 bool available() { return display() != nullptr; }
@@ -203,6 +272,167 @@ bool screenSaverRunning()
 #else
     return false;
 #endif
+}
+
+QString windowTitle(unsigned long window)
+{
+    Display *d = display();
+    if (!d || !window)
+        return {};
+    ErrorTrap trap(d);
+    const Atom netName = XInternAtom(d, "_NET_WM_NAME", True);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    if (netName != None) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        // 4096 bytes: more than any title bar shows.
+        if (XGetWindowProperty(d, Window(window), netName, 0, 1024, False, utf8, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 8 && count > 0) {
+            const QString title = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(count));
+            XFree(data);
+            return title;
+        }
+        if (data)
+            XFree(data);
+    }
+    XTextProperty text{};
+    if (!XGetWMName(d, Window(window), &text) || !text.value)
+        return {};
+    QString title;
+    if (text.encoding == XA_STRING) {
+        title = QString::fromLatin1(reinterpret_cast<const char *>(text.value), qsizetype(text.nitems));
+    } else {
+        // COMPOUND_TEXT and the like: Xlib converts them.
+        char **list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list) {
+            for (int i = 0; i < count; ++i)
+                title += QString::fromUtf8(list[i]);
+            XFreeStringList(list);
+        }
+    }
+    XFree(text.value);
+    return title;
+}
+
+WindowFrame windowFrame(unsigned long window)
+{
+    WindowFrame f;
+    Display *d = display();
+    if (!d || !window)
+        return f;
+    ErrorTrap trap(d);
+    XWindowAttributes attr{};
+    if (!XGetWindowAttributes(d, Window(window), &attr))
+        return f;
+    int x = 0, y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(d, Window(window), DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return f;
+    f.exists = true;
+    bool stateOk = true;
+    const bool hidden = hasAtom(d, atoms(d, Window(window), "_NET_WM_STATE", &stateOk), "_NET_WM_STATE_HIDDEN");
+    f.visible = attr.map_state == IsViewable && !hidden && stateOk;
+    // left, right, top, bottom; none without a window manager that draws frames.
+    auto extents = cardinals(d, Window(window), "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() < 4)
+        extents.assign(4, 0);
+    const int left = int(extents[0]), right = int(extents[1]), top = int(extents[2]), bottom = int(extents[3]);
+    const int border = attr.border_width;
+    const QRect frame(x - border - left, y - border - top, attr.width + 2 * border + left + right,
+                      attr.height + 2 * border + top + bottom);
+    // The frame's border is as wide at the top as at the sides.
+    const int side = qMin(left, top);
+    const QRect titleBar(frame.left() + side, frame.top() + side, frame.width() - 2 * side, top - side);
+    const qreal ratio = pixelRatio();
+    f.frame = toQt(frame, ratio);
+    f.titleBar = toQt(titleBar, ratio);
+    return f;
+}
+
+WindowKind windowKind(unsigned long window)
+{
+    WindowKind k;
+    Display *d = display();
+    if (!d || !window)
+        return k;
+    ErrorTrap trap(d);
+    bool ok = false;
+    const auto types = atoms(d, Window(window), "_NET_WM_WINDOW_TYPE", &ok);
+    if (!ok)
+        return k;
+    k.exists = true;
+    // The first type the list names that we know decides.
+    for (unsigned long type : types) {
+        const std::vector<unsigned long> one{type};
+        if (hasAtom(d, one, "_NET_WM_WINDOW_TYPE_DESKTOP"))
+            k.desktop = true;
+        else if (hasAtom(d, one, "_NET_WM_WINDOW_TYPE_DOCK"))
+            k.dock = true;
+        else if (hasAtom(d, one, "_NET_WM_WINDOW_TYPE_UTILITY") || hasAtom(d, one, "_NET_WM_WINDOW_TYPE_TOOLBAR") ||
+                 hasAtom(d, one, "_NET_WM_WINDOW_TYPE_MENU"))
+            k.tool = true;
+        else if (!hasAtom(d, one, "_NET_WM_WINDOW_TYPE_NORMAL") && !hasAtom(d, one, "_NET_WM_WINDOW_TYPE_DIALOG"))
+            continue;
+        break;
+    }
+    const auto actions = atoms(d, Window(window), "_NET_WM_ALLOWED_ACTIONS", &ok);
+    if (!ok)
+        return WindowKind{};
+    if (actions.empty()) {
+        // A window manager that does not say: the usual three buttons.
+        k.canClose = k.canMinimise = k.canMaximise = !k.desktop && !k.dock;
+    } else {
+        k.canClose = hasAtom(d, actions, "_NET_WM_ACTION_CLOSE");
+        k.canMinimise = hasAtom(d, actions, "_NET_WM_ACTION_MINIMIZE");
+        k.canMaximise = hasAtom(d, actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") ||
+                        hasAtom(d, actions, "_NET_WM_ACTION_MAXIMIZE_VERT");
+    }
+    return k;
+}
+
+unsigned long topLevelAbove(unsigned long window)
+{
+    Display *d = display();
+    if (!d || !window)
+        return 0;
+    ErrorTrap trap(d);
+    const Window top = topLevelOf(d, Window(window));
+    if (top == None)
+        return 0;
+    Window r = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &r, &parent, &children, &count))
+        return 0;
+    // Children come bottom to top.
+    unsigned long above = 0;
+    for (unsigned int i = 0; i + 1 < count; ++i) {
+        if (children[i] == top) {
+            above = children[i + 1];
+            break;
+        }
+    }
+    if (children)
+        XFree(children);
+    return above;
+}
+
+void stackAbove(unsigned long window, unsigned long sibling)
+{
+    Display *d = display();
+    if (!d || !window || !sibling)
+        return;
+    ErrorTrap trap(d);
+    const Window top = topLevelOf(d, Window(sibling));
+    if (top == None)
+        return;
+    XWindowChanges changes{};
+    changes.sibling = top;
+    changes.stack_mode = Above;
+    XConfigureWindow(d, Window(window), CWSibling | CWStackMode, &changes);
 }
 
 } // namespace X11Desktop

@@ -41,4 +41,41 @@ unsigned long topWindow();
 QString windowClass(unsigned long window);
 bool screenSaverRunning();
 
+// The window's title: _NET_WM_NAME (UTF-8), else WM_NAME; empty when it has
+// none or vanished.
+QString windowTitle(unsigned long window);
+
+// Where a top-level client window lies on the screen, with its frame.
+struct WindowFrame {
+    bool exists = false;
+    bool visible = false; // viewable and not minimised (_NET_WM_STATE_HIDDEN)
+    QRect frame;          // the window with its decorations (_NET_FRAME_EXTENTS)
+    QRect titleBar;       // the top extent across the frame, inside its side borders
+};
+WindowFrame windowFrame(unsigned long window);
+
+// What kind of window it is (_NET_WM_WINDOW_TYPE) and which caption buttons
+// the window manager gives it (_NET_WM_ALLOWED_ACTIONS).
+struct WindowKind {
+    bool exists = false;
+    bool desktop = false;
+    bool dock = false;
+    bool tool = false; // utility, toolbar or menu
+    bool canClose = false;
+    bool canMinimise = false;
+    bool canMaximise = false;
+};
+WindowKind windowKind(unsigned long window);
+
+// The top-level window (a child of the root: the window manager's frame, or an
+// unmanaged window itself) directly above the given window's top-level in the
+// stacking order, mapped or not; 0 when it is the highest or vanished.
+// Unmanaged windows count too, which the window manager's own list
+// (_NET_CLIENT_LIST_STACKING) leaves out.
+unsigned long topLevelAbove(unsigned long window);
+
+// Stacks an unmanaged (override-redirect) window directly above the other
+// window's top-level, without moving or mapping it.
+void stackAbove(unsigned long window, unsigned long sibling);
+
 } // namespace X11Desktop

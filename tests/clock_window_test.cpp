@@ -6,7 +6,9 @@
 #include "options/TimeCountThread.h"
 #include "support/TestSupport.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -102,7 +104,7 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
         first.storeFile = store;
         first.settings.hour = 7;
         first.settings.min = 30;
-        first.NewCheckBox2->setChecked(true);
+        first.NewCheckBox2->SetChecked(true);
         first.move(-30, -5);
         first.close();
         EXPECT_TRUE(first.settingsSaved);
@@ -125,6 +127,43 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
     TVennicClockDlg second(horalux::test::programDir());
     EXPECT_EQ(second.settings.hour, 7);
     EXPECT_EQ(second.settings.min, 30);
-    EXPECT_TRUE(second.NewCheckBox2->isChecked());
+    EXPECT_TRUE(second.NewCheckBox2->Checked());
     EXPECT_EQ(second.pos(), QPoint(-30, -5));
+}
+
+TEST(ClockWindow, PopupMenuItemsSchemesAndExit)
+{
+    QTemporaryDir dir;
+    horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    TVennicClockDlg dlg(horalux::test::programDir());
+    QStringList items;
+    for (QAction *a : dlg.PopupMenu1->actions())
+        if (a->isVisible())
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"時計の色", "設定(&O)", "通常に表示する", "ヘルプ(&H)", "バージョン", "終了(&X)"}));
+    QStringList schemes;
+    for (QAction *a : dlg.colorMenuGroup->actions())
+        schemes << a->text();
+    EXPECT_EQ(schemes, (QStringList{"ブラック", "ネイビー", "ブルー", "グリーン", "パープル", "レッド", "シルバー"}));
+
+    // Choosing a scheme samples its picture and keeps the choice.
+    const TColor silverWindow = dlg.face.scheme().colors.window;
+    dlg.ColorMenuClick(2);
+    EXPECT_EQ(dlg.settings.anacolorNo, 2);
+    EXPECT_NE(dlg.face.scheme().colors.window, silverWindow);
+    dlg.PopupMenu1Popup();
+    for (QAction *a : dlg.colorMenuGroup->actions())
+        EXPECT_EQ(a->isChecked(), a->data().toInt() == 2);
+    EXPECT_TRUE(dlg.behaviour.MenuOpen);
+
+    // "終了(&X)" closes the window and writes the settings.
+    dlg.show();
+    QAction *exit = dlg.PopupMenu1->findChild<QAction *>("Exit1");
+    ASSERT_NE(exit, nullptr);
+    exit->trigger();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(dlg.settingsSaved);
+    QFile file(dir.path() + "/Vennic/Horalux.reg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("\"anacolor-no\"=dword:00000002"));
 }

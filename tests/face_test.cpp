@@ -362,10 +362,12 @@ TEST_F(FaceDrawTest, NormalDisplayFlipsDateAndTimeEvery21Calls)
     in.modeFlag = true;
     face.draw(bitmap, true, in);
     const bool first = face.showDateFlag();
+    int painted = 0;
     for (int i = 1; i < 20; ++i)
-        face.draw(bitmap, false, in);
+        painted += face.draw(bitmap, false, in);
     EXPECT_EQ(face.showDateFlag(), first) << "20 calls: no flip yet";
-    face.draw(bitmap, false, in);
+    EXPECT_EQ(painted, 0) << "the same picture is not painted again";
+    EXPECT_TRUE(face.draw(bitmap, false, in)) << "the flip changes the picture";
     EXPECT_NE(face.showDateFlag(), first) << "the 21st call flips";
 }
 

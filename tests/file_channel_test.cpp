@@ -116,5 +116,8 @@ TEST(FileListChannel, SecondClockWithFilesHandsThemToTheRunningOne)
     QCoreApplication::processEvents();
     const QString root = horalux::test::isolatedRoot();
     EXPECT_EQ(dlg.FileMessageText, root + "/a.mp3\r\n" + root + "/b.wav");
-    EXPECT_TRUE(dlg.behaviour.fileMessagePending);
+    // The next tick hands the text to the settings dialog and clears the flag.
+    dlg.Timer1Timer();
+    EXPECT_FALSE(dlg.behaviour.fileMessagePending);
+    EXPECT_FALSE(dlg.DialogOpen);
 }

@@ -48,7 +48,7 @@ TEST_F(TickWindowTest, AlarmShowsTheScheduleTextOnTheBottomPanelWhileItSounds)
     dlg->settings.min = 30;
     dlg->settings.almpath = dir.filePath("alarm.wav");
     dlg->settings.scdmsg = QStringLiteral("朝の会議は第二会議室で九時から");
-    dlg->NewCheckBox2->setChecked(true);
+    dlg->NewCheckBox2->SetChecked(true);
     dlg->Timer1Timer();
     EXPECT_TRUE(dlg->Panel1->isHidden());
 
@@ -79,12 +79,12 @@ TEST_F(TickWindowTest, AlarmBoxClickStopsTheAlarm)
     dlg->settings.hour = 7;
     dlg->settings.min = 30;
     dlg->settings.almpath = dir.filePath("alarm.wav");
-    dlg->NewCheckBox2->setChecked(true);
+    dlg->NewCheckBox2->SetChecked(true);
     time.source().set(QDateTime(kDay, QTime(7, 30, 0)));
     dlg->Timer1Timer();
     ASSERT_TRUE(dlg->Dx8Player1->IsOpen());
     QTest::mouseClick(dlg->NewCheckBox2, Qt::LeftButton);
-    EXPECT_FALSE(dlg->NewCheckBox2->isChecked());
+    EXPECT_FALSE(dlg->NewCheckBox2->Checked());
     EXPECT_FALSE(dlg->Dx8Player1->IsOpen());
 }
 

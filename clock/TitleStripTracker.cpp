@@ -1,0 +1,168 @@
+#include "TitleStripTracker.h"
+
+#include "ClockSettings.h"
+#include "TextBytes.h"
+#include "options/WndTitleDlg.h"
+#include "platform/X11Desktop.h"
+
+#include <QFontDatabase>
+#include <QWidget>
+
+TitleStripTracker::TitleStripTracker(const ClockSettings &settings, QWidget *clock)
+    : m_settings(settings), m_clock(clock)
+{
+}
+
+TitleStripTracker::~TitleStripTracker() { destroyStrip(); }
+
+TWndTitleDlg *TitleStripTracker::strip() const { return m_strip; }
+
+bool TitleStripTracker::suitable(unsigned long window, const QString &title) const
+{
+    if (!window || title.isEmpty())
+        return false;
+    // The clock and its strip are never targets; neither are the desktop and docks.
+    if (m_clock && window == m_clock->internalWinId())
+        return false;
+    if (m_strip && window == m_strip->internalWinId())
+        return false;
+    const X11Desktop::WindowKind kind = X11Desktop::windowKind(window);
+    if (!kind.exists || kind.desktop || kind.dock)
+        return false;
+    TitleStripTarget facts;
+    bool visible = false;
+    return targetFacts(window, facts, &visible) && visible;
+}
+
+bool TitleStripTracker::targetFacts(unsigned long window, TitleStripTarget &out, bool *visible) const
+{
+    const X11Desktop::WindowFrame f = X11Desktop::windowFrame(window);
+    if (visible)
+        *visible = f.visible;
+    // A window without a title bar has nowhere to lay the strip.
+    if (!f.exists || f.titleBar.height() < 3 || f.titleBar.width() < 1)
+        return false;
+    out.window = f.frame;
+    out.titleBar = f.titleBar;
+    out.captionHeight = f.titleBar.height();
+    out.toolWindow = m_tool;
+    out.closeBox = m_close;
+    out.minimiseBox = m_minimise;
+    out.maximiseBox = m_maximise;
+    return true;
+}
+
+void TitleStripTracker::compose(const TitleStripClock &clock)
+{
+    m_halfRate = !m_halfRate;
+    if (!m_halfRate)
+        return;
+    if (!(m_settings.titlebar & ClockSettings::TitleShowInfo)) {
+        destroyStrip();
+        return;
+    }
+    const unsigned long fg = X11Desktop::activeWindow();
+    const QString title = TextBytes::left(X11Desktop::windowTitle(fg), kTitleBytes);
+    if (fg != m_target) {
+        if (!suitable(fg, title)) {
+            forgetTarget();
+            hideStrip();
+            return;
+        }
+        m_target = fg;
+        m_title = title;
+        place(fg);
+    }
+    // A window whose title went away is no target any more (no frozen strip).
+    if (title.isEmpty()) {
+        forgetTarget();
+        hideStrip();
+        return;
+    }
+    m_title = title;
+    TitleStripTarget facts;
+    if (!targetFacts(m_target, facts))
+        return;
+    const X11Desktop::Pointer pointer = X11Desktop::pointer();
+    const TitleStripPointer where =
+        pointer.known ? TitleStripPlacement::pointerOn(facts, pointer.pos) : TitleStripPointer{};
+    const QString text = m_text.compose(m_title, where, clock);
+    if (m_text.takeForStrip(text, m_title) && m_strip)
+        m_strip->SetCaption(u' ' + text);
+}
+
+void TitleStripTracker::place(unsigned long window)
+{
+    const X11Desktop::WindowKind kind = X11Desktop::windowKind(window);
+    m_tool = kind.tool;
+    m_close = kind.canClose;
+    m_minimise = kind.canMinimise;
+    m_maximise = kind.canMaximise;
+    TitleStripTarget facts;
+    if (!targetFacts(window, facts))
+        return;
+    if (!m_strip) {
+        // Unmanaged (override-redirect): it can be stacked right above any
+        // window and moves without the window manager.
+        m_strip = new TWndTitleDlg(m_settings.tFontsize);
+    }
+    m_strip->SetBold(QFontDatabase::systemFont(QFontDatabase::TitleFont).bold());
+    m_strip->setGeometry(TitleStripPlacement::stripRect(facts, facts.captionHeight));
+    fixZOrder();
+}
+
+void TitleStripTracker::track()
+{
+    if (!(m_settings.titlebar & ClockSettings::TitleShowInfo))
+        return;
+    TitleStripTarget facts;
+    bool visible = false;
+    if (!m_target || X11Desktop::activeWindow() != m_target || !targetFacts(m_target, facts, &visible) || !visible) {
+        hideStrip();
+        forgetTarget();
+        return;
+    }
+    if (!m_strip)
+        return;
+    const QRect rect = TitleStripPlacement::stripRect(facts, facts.captionHeight);
+    if (m_strip->geometry() != rect)
+        m_strip->setGeometry(rect);
+    if (!m_strip->isVisible() || X11Desktop::topLevelAbove(m_target) != m_strip->internalWinId())
+        fixZOrder();
+}
+
+void TitleStripTracker::fixZOrder()
+{
+    if (!m_strip || !m_target)
+        return;
+    X11Desktop::stackAbove(m_strip->winId(), m_target);
+    if (!m_strip->isVisible())
+        m_strip->show();
+}
+
+void TitleStripTracker::setFontSize(int points)
+{
+    if (m_strip)
+        m_strip->SetFontSize(points);
+}
+
+void TitleStripTracker::hideStrip()
+{
+    if (m_strip && m_strip->isVisible())
+        m_strip->hide();
+}
+
+void TitleStripTracker::forgetTarget()
+{
+    m_target = 0;
+    m_title.clear();
+}
+
+void TitleStripTracker::close() { hideStrip(); }
+
+void TitleStripTracker::destroyStrip()
+{
+    forgetTarget();
+    delete m_strip.data();
+    m_strip = nullptr;
+}

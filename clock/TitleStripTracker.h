@@ -1,0 +1,61 @@
+#pragma once
+
+#include "TitleStrip.h"
+
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+class TWndTitleDlg;
+struct ClockSettings;
+
+// Lays the title strip over the foreground window's title bar: chooses the
+// window, composes the text twice a second, follows the window every tick,
+// hides the strip when the window loses the foreground and removes it when the
+// option goes off. Works on the desktop facts of X11Desktop; without X11 there
+// is never a target, so no strip.
+class TitleStripTracker {
+public:
+    // clock: the clock window, which never gets a strip.
+    TitleStripTracker(const ClockSettings &settings, QWidget *clock);
+    ~TitleStripTracker();
+    TitleStripTracker(const TitleStripTracker &) = delete;
+    TitleStripTracker &operator=(const TitleStripTracker &) = delete;
+
+    // Every heartbeat call (250 ms); composes on every second one.
+    void compose(const TitleStripClock &clock);
+    // Every tick: follows the target, hides the strip when it lost the foreground.
+    void track();
+    // A new "t_fontsize" applies to a strip at once.
+    void setFontSize(int points);
+    // The clock closes: the strip goes with it.
+    void close();
+    void destroyStrip();
+
+    TWndTitleDlg *strip() const;
+    unsigned long target() const { return m_target; }
+    const QString &targetTitle() const { return m_title; }
+    const TitleStripText &text() const { return m_text; }
+
+    // Longest title read from a window, in code-page bytes.
+    static constexpr int kTitleBytes = 511;
+
+private:
+    bool suitable(unsigned long window, const QString &title) const;
+    // The target's facts for placement; false when it vanished or shows no title bar.
+    bool targetFacts(unsigned long window, TitleStripTarget &out, bool *visible = nullptr) const;
+    void place(unsigned long window);
+    void fixZOrder();
+    void hideStrip();
+    void forgetTarget();
+
+    const ClockSettings &m_settings;
+    QWidget *m_clock;
+    QPointer<TWndTitleDlg> m_strip;
+    TitleStripText m_text;
+    bool m_halfRate = false;
+    unsigned long m_target = 0;
+    QString m_title;
+    // The target's kind, read when it became the target.
+    bool m_tool = false, m_close = false, m_minimise = false, m_maximise = false;
+};

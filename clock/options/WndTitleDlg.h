@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TWndTitleDlg;
+}
+
+// The title strip: a borderless one-line window in the active caption's
+// colours that the clock lays over the foreground window's title bar. It has
+// no taskbar entry, stays on top, never takes the focus and lets the mouse
+// through to the window beneath. Its text is Panel1's caption.
+class TWndTitleDlg : public QWidget {
+    Q_OBJECT
+public:
+    // fontSize: "t_fontsize" in points. The strip shows at once.
+    explicit TWndTitleDlg(int fontSize = 9);
+    ~TWndTitleDlg() override;
+
+    std::unique_ptr<Ui::TWndTitleDlg> ui;
+
+    QString Caption() const;
+    void SetCaption(const QString &text);
+    int FontSize() const { return m_fontSize; }
+    // Applied to Panel1 at once (a size chosen in the settings dialog).
+    void SetFontSize(int points);
+    void SetBold(bool bold);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyColours();
+    void applyFont();
+
+    int m_fontSize = 9;
+    bool m_bold = false;
+};

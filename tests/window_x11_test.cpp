@@ -1,0 +1,125 @@
+// Window behaviours with a real window manager: the face drags the window,
+// and a window left half off the screen snaps back inside, clear of a dock.
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QPoint windowPos(const QString &id)
+{
+    const QString g = run("xdotool", {"getwindowgeometry", "--shell", id});
+    int x = 0, y = 0;
+    for (const QString &line : g.split('\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+    }
+    return {x, y};
+}
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void drag(QPoint from, QPoint to)
+{
+    run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y())});
+    run("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 10; ++i) {
+        const QPoint p = from + (to - from) * i / 10;
+        run("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(30);
+    }
+    run("xdotool", {"mouseup", "1"});
+}
+
+class ClockWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "needs Xvfb";
+        clock.setProgram(horalux::test::programDir() + "/Clock");
+        clock.start();
+        ASSERT_TRUE(clock.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (id.isEmpty() && t.elapsed() < 10000) {
+            id = run("xdotool", {"search", "--onlyvisible", "--name", "^Horalux$"}).section('\n', 0, 0);
+            QThread::msleep(100);
+        }
+        ASSERT_FALSE(id.isEmpty());
+        pump(500);
+    }
+    void TearDown() override
+    {
+        clock.kill();
+        clock.waitForFinished();
+    }
+    QProcess clock;
+    QString id;
+};
+
+} // namespace
+
+TEST_F(ClockWindow, FaceDragsTheWindowAndItSnapsBackInside)
+{
+    const QPoint start = windowPos(id);
+    // A free spot of the face (upper left, away from the controls).
+    const QPoint grip = start + QPoint(30, 20);
+    drag(grip, grip + QPoint(-200, 250));
+    pump(600);
+    const QPoint moved = windowPos(id);
+    EXPECT_NE(moved, start) << "the face moves the window";
+    EXPECT_GT(moved.y(), start.y() + 100);
+
+    // Half off the left edge: back at the edge once the button is up.
+    const QPoint grip2 = moved + QPoint(30, 20);
+    drag(grip2, QPoint(grip2.x() - moved.x() - 70, grip2.y()));
+    pump(800);
+    EXPECT_EQ(windowPos(id).x(), 0);
+}
+
+TEST_F(ClockWindow, StaysClearOfADockAtTheBottom)
+{
+    // A dock panel 40 pixels high along the bottom edge, with its strut.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget dock;
+    dock.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    dock.setGeometry(0, screen.height() - 40, screen.width(), 40);
+    dock.show();
+    pump(300);
+    const QString dockId = QString::number(dock.winId());
+    run("xprop", {"-id", dockId, "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set", "_NET_WM_STRUT_PARTIAL",
+                  QString("0,0,0,40,0,0,0,0,0,0,0,%1").arg(screen.width() - 1)});
+    run("xprop", {"-id", dockId, "-f", "_NET_WM_STRUT", "32c", "-set", "_NET_WM_STRUT", "0,0,0,40"});
+    pump(800);
+
+    const QPoint start = windowPos(id);
+    const QPoint grip = start + QPoint(30, 20);
+    drag(grip, QPoint(grip.x(), screen.height() - 10));
+    pump(800);
+    const QPoint p = windowPos(id);
+    EXPECT_LE(p.y() + 105, screen.height() - 40) << "clear of the dock";
+    EXPECT_GE(p.y() + 105, screen.height() - 45) << "right above it";
+}
