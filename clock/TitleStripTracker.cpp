@@ -102,11 +102,9 @@ void TitleStripTracker::place(unsigned long window)
     if (!targetFacts(window, facts))
         return;
     if (!m_strip) {
+        // Unmanaged (override-redirect): it can be stacked right above any
+        // window and moves without the window manager.
         m_strip = new TWndTitleDlg(m_settings.tFontsize);
-        // Unmanaged, so that it can be stacked right above any window and moves
-        // without the window manager; a flag change maps it anew.
-        m_strip->setWindowFlag(Qt::BypassWindowManagerHint, true);
-        m_strip->hide();
     }
     m_strip->SetBold(QFontDatabase::systemFont(QFontDatabase::TitleFont).bold());
     m_strip->setGeometry(TitleStripPlacement::stripRect(facts, facts.captionHeight));

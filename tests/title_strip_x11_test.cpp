@@ -132,8 +132,12 @@ TEST_F(TitleStripX11, LiesOverTheTitleBarFollowsTheWindowAndLetsClicksThrough)
     ASSERT_TRUE(waitUntil([&] { return strip()->Caption().startsWith(" Strip target  "); }, 1000))
         << strip()->Caption();
     EXPECT_TRUE(kDateTime.match(strip()->Caption()).hasMatch()) << strip()->Caption();
-    // Directly above the window in the stacking order, clear of the caption buttons.
-    EXPECT_EQ(X11Desktop::topLevelAbove(window), strip()->winId());
+    // Directly above the window in the stacking order (the window manager may
+    // raise the window after the strip was placed: the next tick puts it back),
+    // clear of the caption buttons.
+    EXPECT_TRUE(waitUntil([&] { return X11Desktop::topLevelAbove(window) == strip()->winId(); }, 500));
+    pumpFor(300);
+    EXPECT_EQ(X11Desktop::topLevelAbove(window), strip()->winId()) << "and stays there";
     const QRect bar = X11Desktop::windowFrame(window).titleBar;
     EXPECT_EQ(stripOnScreen().left(), bar.left());
     EXPECT_EQ(stripOnScreen().top(), bar.top());

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,29 @@ void InputPump::operator()()
 TPathAdder::TPathAdder(PathRowList &rows, QString allowedExtensions)
     : m_rows(rows), m_allowed(std::move(allowedExtensions))
 {
+    for (const QString &item : m_allowed.split(QLatin1Char('.'), Qt::SkipEmptyParts))
+        m_allowedItems.append('.' + item.toLower().toUtf8());
+}
+
+bool TPathAdder::nameIsItem(const char *name) const
+{
+    // The item rule on the file system's bytes, so that the many files a
+    // search refuses cost no text conversion. Extensions compare without
+    // regard to ASCII case, as extensionOf lower-cases them.
+    const char *dot = std::strrchr(name, '.');
+    if (!dot || !dot[1])
+        return false;
+    const size_t len = std::strlen(dot);
+    for (const QByteArray &item : m_allowedItems) {
+        if (size_t(item.size()) != len)
+            continue;
+        size_t i = 0;
+        while (i < len && item[qsizetype(i)] == (dot[i] >= 'A' && dot[i] <= 'Z' ? char(dot[i] + 32) : dot[i]))
+            ++i;
+        if (i == len)
+            return true;
+    }
+    return false;
 }
 
 bool TPathAdder::checkAbort()
@@ -199,9 +223,8 @@ void TPathAdder::search(const QString &path, int &insertAt)
         if (e->d_name[0] != '.') {
             const EntryKind kind = entryKind(dir, e);
             if (kind == EntryKind::File) {
-                const QString name = QFile::decodeName(e->d_name);
-                if (PathRules::passesItemRule(name, m_allowed))
-                    addRow(folder + name, insertAt);
+                if (nameIsItem(e->d_name))
+                    addRow(folder + QFile::decodeName(e->d_name), insertAt);
             } else if (kind == EntryKind::Folder) {
                 subfolders.append(QFile::decodeName(e->d_name));
             }

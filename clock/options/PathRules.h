@@ -100,11 +100,13 @@ public:
 
 private:
     bool checkAbort();
+    bool nameIsItem(const char *name) const;
     void addRow(const QString &path, int &insertAt);
     void search(const QString &folder, int &insertAt);
 
     PathRowList &m_rows;
     QString m_allowed;
+    QList<QByteArray> m_allowedItems; // ".mp3", … as bytes, for the search's quick test
     bool m_aborted = false;
     QSet<QPair<quint64, quint64>> m_visited; // (device, inode) of the folders searched
 };
