@@ -6,6 +6,7 @@
 #include "TimeSource.h"
 #include "TitleStripTracker.h"
 #include "VennicClockDlg.h"
+#include "options/PlayListEditor.h"
 #include "platform/IcuZoneRegistry.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ void OptionWindowHost::optionDialogChanged(TOptionDlg *dialog)
 {
     m_window.OptionDlg = dialog;
     m_window.DialogOpen = dialog != nullptr;
+    // The playlist and history editor fills the dialog's panel.
+    if (dialog)
+        TPlayListEditor::Attach(*dialog, {m_window.folders.playDir, m_window.music});
     if (!dialog)
         m_zones.reset(); // the next dialog lists the zones near its own now
 }
