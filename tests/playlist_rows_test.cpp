@@ -140,12 +140,15 @@ TEST(PlayListModel, RowsAddedInAnUpdateReachTheViewOnce)
 {
     TPlayListModel model;
     model.setCaptionName(QStringLiteral("再生リスト"));
+    model.setPaths({"old 1", "old 2"});
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
     model.beginUpdate();
+    model.clear();
     for (int i = 0; i < 100; ++i)
         model.insertPath(i, QString::number(i));
-    EXPECT_EQ(model.rowCount(), 0) << "the view still sees the old rows";
+    EXPECT_EQ(model.rowCount(), 2) << "the view still sees the old rows";
+    EXPECT_TRUE(model.data(model.index(1, 0), Qt::DisplayRole).isValid());
     model.endUpdate();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(inserts.count(), 0);

@@ -143,7 +143,8 @@ int TPlayListModel::columnCount(const QModelIndex &parent) const { return parent
 
 QVariant TPlayListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    // While updating, the rows the view knows of and the rows kept may differ.
+    if (!index.isValid() || index.row() >= rowCount() || index.row() >= m_paths.size())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -167,6 +168,12 @@ QVariant TPlayListModel::headerData(int section, Qt::Orientation orientation, in
 
 void TPlayListModel::setPaths(const QStringList &paths)
 {
+    if (m_updateDepth > 0) {
+        // The view hears of it at endUpdate.
+        m_paths = paths;
+        m_changedInUpdate = true;
+        return;
+    }
     beginResetModel();
     m_paths = paths;
     m_shownRows = int(m_paths.size());
