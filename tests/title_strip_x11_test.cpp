@@ -305,3 +305,25 @@ TEST_F(TitleStripX11, ClockTopMostRuleWithTheStripsOwnOption)
             << c.name << ": state " << stackingState(clock->winId());
     }
 }
+
+TEST_F(TitleStripX11, DesktopFactsOfAVanishedWindowAreEmpty)
+{
+    Display *d = xDisplay();
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 50, 50, 0, 0, 0);
+    XStoreName(d, gone, "gone");
+    XMapWindow(d, gone);
+    XSync(d, False);
+    ASSERT_EQ(X11Desktop::windowTitle(gone), "gone");
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+    for (const unsigned long window : {static_cast<unsigned long>(gone), 0x7ffffffUL}) {
+        EXPECT_EQ(X11Desktop::windowTitle(window), QString());
+        EXPECT_FALSE(X11Desktop::windowFrame(window).exists);
+        EXPECT_FALSE(X11Desktop::windowFrame(window).visible);
+        EXPECT_FALSE(X11Desktop::windowKind(window).exists);
+        EXPECT_EQ(X11Desktop::topLevelAbove(window), 0u);
+        EXPECT_EQ(X11Desktop::windowClass(window), QString());
+        X11Desktop::stackAbove(clock->winId(), window); // no effect, no error
+    }
+    EXPECT_TRUE(clock->isVisible()) << "the process goes on";
+}
