@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+// Readable paths in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 #include <memory>
 
 namespace media = horalux::test::media;

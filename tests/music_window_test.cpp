@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+// Readable paths in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace media = horalux::test::media;
 namespace music = horalux::test::music;
 
