@@ -165,6 +165,15 @@ TEST_F(TitleStripX11, LiesOverTheTitleBarFollowsTheWindowAndLetsClicksThrough)
     EXPECT_EQ(X11Desktop::windowFrame(window).frame.topLeft(), before.topLeft() + QPoint(-80, 60));
     EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 1000));
 
+    // A new title shows at the next composition; a title taken away takes the strip with it.
+    run("xdotool", {"set_window", "--name", "Renamed", QString::number(window)});
+    EXPECT_TRUE(waitUntil([&] { return strip()->Caption().startsWith(" Renamed  "); }, 1000)) << strip()->Caption();
+    run("xdotool", {"set_window", "--name", "", QString::number(window)});
+    ASSERT_EQ(X11Desktop::windowTitle(window), QString());
+    EXPECT_TRUE(waitUntil([&] { return !stripShown(); }, 1000));
+    run("xdotool", {"set_window", "--name", "Back again", QString::number(window)});
+    EXPECT_TRUE(waitUntil([&] { return stripOver(window) && strip()->Caption().startsWith(" Back again  "); }, 1000));
+
     // Closing the window hides the strip.
     target.kill();
     target.waitForFinished();
