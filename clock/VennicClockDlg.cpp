@@ -13,6 +13,8 @@
 #include "shell/ShellLink.h"
 #include "TimeSource.h"
 #include "ImageList.h"
+#include "OptionWindowHost.h"
+#include "options/OptionExchange.h"
 #include "shell/AboutDialog.h"
 #include "options/TimeCountThread.h"
 #include "platform/MachineFacts.h"
@@ -409,8 +411,10 @@ void TVennicClockDlg::Timer1Timer()
         // The settings dialog takes the files.
         const bool wasOpen = DialogOpen;
         behaviour.fileMessagePending = false;
-        if (!wasOpen)
+        if (!wasOpen) {
+            m_fileMessageForDialog = FileMessageText;
             N1Click();
+        }
     }
     // A click-through window that got hidden comes back without taking the focus.
     if (settings.layered && settings.wndsll && !isVisible()) {
@@ -615,9 +619,12 @@ void TVennicClockDlg::FileMessage(const QByteArray &data)
 
 void TVennicClockDlg::N1Click()
 {
-    DialogOpen = true;
-    // The settings dialog is wired here when it exists.
-    DialogOpen = false;
+    if (OptionDlg)
+        return; // one settings dialog at a time
+    if (!m_optionHost)
+        m_optionHost = std::make_unique<OptionWindowHost>(*this);
+    const QString files = std::exchange(m_fileMessageForDialog, QString());
+    OptionExchange::RunOptionDialog(*m_optionHost, this, files);
 }
 
 void TVennicClockDlg::N12Click()
@@ -689,7 +696,9 @@ void TVennicClockDlg::repaintControls()
 
 void TVennicClockDlg::topMostRule(bool forced)
 {
-    const bool onTop = forced && (settings.topwnd || (settings.titlebar & ClockSettings::TitleTopMost));
+    // Any of the three keeps it on top: a forced call (the title strip is off, or
+    // the mouse came to the clock), "topwnd", or "最前面" for the title strip.
+    const bool onTop = forced || settings.topwnd || (settings.titlebar & ClockSettings::TitleTopMost);
     if (QWindow *w = windowHandle()) {
         w->setFlag(Qt::WindowStaysOnTopHint, onTop);
         w->setFlag(Qt::WindowStaysOnBottomHint, !onTop);

@@ -31,6 +31,8 @@ class TTimeCountThread;
 class TimeEvents;
 class TimeEventsWindowHost;
 class TitleStripTracker;
+class OptionWindowHost;
+class TOptionDlg;
 struct TitleStripClock;
 namespace horalux::platform {
 class SpeechLibrary;
@@ -116,6 +118,11 @@ public:
     void PopupMenu1Popup();
     void ColorMenuClick(int scheme);
     void N1Click();
+    // The settings dialog while it is open (else null).
+    TOptionDlg *OptionDlg = nullptr;
+    QString executablePath() const { return m_executablePath; }
+    void SetLayeredAttributes(int alpha, bool clickThrough, bool enable) { setLayered(alpha, clickThrough, enable); }
+    void TopMostRule(bool forced) { topMostRule(forced); }
     void N12Click();
     void Help1Click();
     void OpenHelp(const QString &suffix);
@@ -211,6 +218,8 @@ private:
     std::unique_ptr<TTimeCountThread> m_heartbeat;
     std::unique_ptr<TimeEventsWindowHost> m_timeEventsHost;
     QString m_executablePath;
+    std::unique_ptr<OptionWindowHost> m_optionHost;
+    QString m_fileMessageForDialog;
     TColor m_windowFallback = 0xC0C0C0;
     TColor m_formColor = 0x808080;
     bool m_created = false;

@@ -3,6 +3,7 @@
 #include "SettingsStore.h"
 #include "TimeSource.h"
 #include "VennicClockDlg.h"
+#include "options/OptionDlg.h"
 #include "options/TimeCountThread.h"
 #include "support/TestSupport.h"
 
@@ -166,4 +167,31 @@ TEST(ClockWindow, PopupMenuItemsSchemesAndExit)
     QFile file(dir.path() + "/Vennic/Horalux.reg");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("\"anacolor-no\"=dword:00000002"));
+}
+
+TEST(ClockWindow, SettingsDialogOpensModallyAndOkKeepsTheSettings)
+{
+    QTemporaryDir dir;
+    horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    TVennicClockDlg dlg(horalux::test::programDir());
+    dlg.settings.hour = 6;
+    dlg.settings.min = 45;
+    dlg.settings.scdmsg = "会議";
+    bool sawDialog = false;
+    bool dialogOpenFlag = false;
+    QTimer::singleShot(500, &dlg, [&] {
+        sawDialog = dlg.OptionDlg != nullptr;
+        dialogOpenFlag = dlg.DialogOpen;
+        if (dlg.OptionDlg)
+            dlg.OptionDlg->accept();
+    });
+    dlg.N1Click();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(dialogOpenFlag) << "the behaviours see the open dialog";
+    EXPECT_EQ(dlg.OptionDlg, nullptr);
+    EXPECT_FALSE(dlg.DialogOpen);
+    // Filled from the settings and copied back unchanged.
+    EXPECT_EQ(dlg.settings.hour, 6);
+    EXPECT_EQ(dlg.settings.min, 45);
+    EXPECT_EQ(dlg.settings.scdmsg, "会議");
 }

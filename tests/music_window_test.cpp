@@ -113,6 +113,8 @@ TEST_F(MusicWindowTest, ControlsSitRightAlignedInTheBottomPanel)
     EXPECT_EQ(m->Panel3->text(), "1");
     EXPECT_TRUE(m->Panel2->isHidden());
     EXPECT_EQ(m->Panel3->palette().color(QPalette::Window), toQColor(dlg->face.scheme().colors.accent));
+    // The track's title is readable on the dark panel before any alarm turned it white.
+    EXPECT_EQ(dlg->Panel1->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
 TEST_F(MusicWindowTest, PlayButtonPlaysTheListTrackByTrackWithTheWindowsTick)

@@ -53,6 +53,20 @@ TMusicControlPanel::TMusicControlPanel(QLabel *panel1, MusicPanelWindow window)
     Panel3->setAutoFillBackground(true);
     Panel3->setGeometry(Panel2Width - 30, 0, 30, Panel2Height);
 
+    // The panel's text is white, as the alarm puts it back; the scheme gives
+    // the panel a dark colour.
+    for (QWidget *w : {static_cast<QWidget *>(panel1), static_cast<QWidget *>(PlaySpBtn)}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        pal.setColor(QPalette::ButtonText, Qt::white);
+        w->setPalette(pal);
+    }
+    // The up-down pair and the number keep dark text on their light faces.
+    QPalette dark = Panel2->palette();
+    dark.setColor(QPalette::WindowText, Qt::black);
+    dark.setColor(QPalette::ButtonText, Qt::black);
+    Panel2->setPalette(dark);
+
     QFont small = Panel3->font();
     small.setPixelSize(10);
     Panel3->setFont(small);
