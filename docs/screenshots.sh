@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under Xvfb + openbox from a built program folder
-# (default build/release/Horalux, as scripts/run builds it):
+# (default build/release/Horalux, as scripts/run builds it; the pictures in docs/
+# were taken from the installed package, docs/screenshots.sh /usr/lib/horalux, so
+# that the paths in the settings dialog are those a user sees):
 #   docs/clock-schemes.png  two clocks in two colour schemes, each with a world city
 #   docs/settings.png       the settings dialog
 #   docs/title-strip.png    the title strip over a window's title bar
@@ -80,6 +82,7 @@ clock settings 200 60 "\"anacolor-no\"=dword:00000006
 \"hour\"=dword:00000007
 \"min\"=dword:0000001e
 \"scdmsg\"=\"朝の会議\"
+\"almpath\"=\"$program/Sound/notify.wav\"
 \"time signal\"=dword:00000001
 \"jhotype\"=dword:00000004
 \"titlebar\"=dword:000000e8
@@ -95,7 +98,9 @@ for i in $(seq 1 50); do
 done
 if [ -n "$d" ]; then
   sleep 1
-  import -window "$d" -strip "$out/settings.png"
+  # A palette keeps the dialog's picture small without visible loss.
+  import -window "$d" "$work/settings.png"
+  convert "$work/settings.png" -strip -colors 256 "PNG8:$out/settings.png"
 else
   echo "The menu did not open the settings dialog: docs/settings.png not taken" >&2
 fi
