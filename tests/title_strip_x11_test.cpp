@@ -32,13 +32,7 @@ std::ostream &operator<<(std::ostream &os, const QPoint &p) { return os << p.x()
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using horalux::test::pumpFor;
 
 // Keeps the clock's timers running while it waits.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
