@@ -158,7 +158,12 @@ void TitleStripTracker::forgetTarget()
     m_title.clear();
 }
 
-void TitleStripTracker::close() { hideStrip(); }
+void TitleStripTracker::close()
+{
+    // Forgotten too, so that a last tick does not bring it back.
+    hideStrip();
+    forgetTarget();
+}
 
 void TitleStripTracker::destroyStrip()
 {

@@ -696,7 +696,9 @@ void TVennicClockDlg::repaintControls()
 
 void TVennicClockDlg::topMostRule(bool forced)
 {
-    const bool onTop = forced && (settings.topwnd || (settings.titlebar & ClockSettings::TitleTopMost));
+    // Any of the three keeps it on top: a forced call (the title strip is off, or
+    // the mouse came to the clock), "topwnd", or "最前面" for the title strip.
+    const bool onTop = forced || settings.topwnd || (settings.titlebar & ClockSettings::TitleTopMost);
     if (QWindow *w = windowHandle()) {
         w->setFlag(Qt::WindowStaysOnTopHint, onTop);
         w->setFlag(Qt::WindowStaysOnBottomHint, !onTop);

@@ -72,7 +72,16 @@ SysDate transitionDate(const icu::AnnualTimeZoneRule &rule, int year, int32_t ra
     SysDate d;
     const int32_t prevDst = isStandardDate ? savingMs : 0;
     UDate start = 0;
-    if (!rule.getStartInYear(year, rawMs, prevDst, start))
+    // Late in a year ICU may hand a rule that only starts next year (or one
+    // that ended last year): its weekday form is the same in any year.
+    bool found = false;
+    for (int y : {year, year + 1, year - 1}) {
+        if (rule.getStartInYear(y, rawMs, prevDst, start)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
         return d;
     qint64 wallMs = qint64(start) + rawMs + prevDst;
     const icu::DateTimeRule *r = rule.getRule();

@@ -29,17 +29,25 @@ Display *display()
 int ignoreErrors(Display *, XErrorEvent *) { return 0; }
 
 // X errors of our own requests (a window that vanished) are not fatal.
+// Requests with a reply meet their error while we wait for the reply; only
+// requests without one (configuring a window) need the closing round trip.
 class ErrorTrap {
 public:
-    explicit ErrorTrap(Display *d) : m_display(d) { m_old = XSetErrorHandler(ignoreErrors); }
+    enum Mode { SyncOnExit, RepliesOnly };
+    explicit ErrorTrap(Display *d, Mode mode = SyncOnExit) : m_display(d), m_mode(mode)
+    {
+        m_old = XSetErrorHandler(ignoreErrors);
+    }
     ~ErrorTrap()
     {
-        XSync(m_display, False);
+        if (m_mode == SyncOnExit)
+            XSync(m_display, False);
         XSetErrorHandler(m_old);
     }
 
 private:
     Display *m_display;
+    Mode m_mode;
     int (*m_old)(Display *, XErrorEvent *);
 };
 
@@ -218,7 +226,7 @@ unsigned long activeWindow()
     Display *d = display();
     if (!d)
         return 0;
-    ErrorTrap trap(d);
+    ErrorTrap trap(d, ErrorTrap::RepliesOnly);
     const auto w = cardinals(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return w.empty() ? 0 : w.front();
 }
@@ -279,7 +287,7 @@ QString windowTitle(unsigned long window)
     Display *d = display();
     if (!d || !window)
         return {};
-    ErrorTrap trap(d);
+    ErrorTrap trap(d, ErrorTrap::RepliesOnly);
     const Atom netName = XInternAtom(d, "_NET_WM_NAME", True);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     if (netName != None) {
@@ -324,7 +332,7 @@ WindowFrame windowFrame(unsigned long window)
     Display *d = display();
     if (!d || !window)
         return f;
-    ErrorTrap trap(d);
+    ErrorTrap trap(d, ErrorTrap::RepliesOnly);
     XWindowAttributes attr{};
     if (!XGetWindowAttributes(d, Window(window), &attr))
         return f;
@@ -359,7 +367,7 @@ WindowKind windowKind(unsigned long window)
     Display *d = display();
     if (!d || !window)
         return k;
-    ErrorTrap trap(d);
+    ErrorTrap trap(d, ErrorTrap::RepliesOnly);
     bool ok = false;
     const auto types = atoms(d, Window(window), "_NET_WM_WINDOW_TYPE", &ok);
     if (!ok)
@@ -399,7 +407,7 @@ unsigned long topLevelAbove(unsigned long window)
     Display *d = display();
     if (!d || !window)
         return 0;
-    ErrorTrap trap(d);
+    ErrorTrap trap(d, ErrorTrap::RepliesOnly);
     const Window top = topLevelOf(d, Window(window));
     if (top == None)
         return 0;

@@ -34,8 +34,12 @@ start_x() {
   done
   openbox >/dev/null 2>&1 &
   XVFB_PIDS="$XVFB_PIDS $!"
-  for i in $(seq 1 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  # Ready when openbox has announced itself and published the work area.
+  for i in $(seq 1 100); do
+    props=$(xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null)
+    if echo "$props" | grep -q 'window id' && echo "$props" | grep -q '_NET_WORKAREA(CARDINAL)'; then
+      break
+    fi
     sleep 0.1
   done
 }

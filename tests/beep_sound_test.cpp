@@ -19,20 +19,9 @@ using horalux::platform::BeepTone;
 
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using horalux::test::waitFor;
 
-void settle(int ms) { waitFor([] { return false; }, ms); }
+void settle(int ms) { horalux::test::pumpFor(ms); }
 
 class BeepTest : public ::testing::Test {
 protected:

@@ -20,13 +20,7 @@
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using horalux::test::pumpFor;
 
 } // namespace
 

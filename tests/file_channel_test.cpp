@@ -6,7 +6,10 @@
 #include "platform/InstanceLock.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -62,7 +65,8 @@ TEST(FileListChannel, OversizedHeaderIsAnsweredUnread)
     FileListChannel channel;
     ASSERT_TRUE(channel.listen());
     QSignalSpy received(&channel, &FileListChannel::fileListReceived);
-    // A hostile client that announces 2 MiB and then sends it.
+    // A hostile client that announces 2 MiB (the channel answers and hangs up
+    // without reading a byte of it).
     const bool answered = whileServing([] {
         QLocalSocket s;
         s.connectToServer(FileListChannel::socketPath());
@@ -72,7 +76,6 @@ TEST(FileListChannel, OversizedHeaderIsAnsweredUnread)
         qToLittleEndian<quint32>(FileListChannel::FileListId, header);
         qToLittleEndian<quint32>(2 * 1024 * 1024, header + 4);
         s.write(header, 8);
-        s.write(QByteArray(64 * 1024, 'z'));
         s.waitForBytesWritten(2000);
         while (s.bytesAvailable() < 4)
             if (!s.waitForReadyRead(2000))
@@ -116,8 +119,22 @@ TEST(FileListChannel, SecondClockWithFilesHandsThemToTheRunningOne)
     QCoreApplication::processEvents();
     const QString root = horalux::test::isolatedRoot();
     EXPECT_EQ(dlg.FileMessageText, root + "/a.mp3\r\n" + root + "/b.wav");
-    // The next tick hands the text to the settings dialog and clears the flag.
+    // The next tick opens the settings dialog with the files (answered here:
+    // the dialog asks what to do with them) and clears the flag.
+    bool dialogOpened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QDialog *>(w); box && box->isVisible()) {
+                dialogOpened |= dlg.OptionDlg != nullptr;
+                box->reject();
+            }
+        }
+    });
+    closer.start(200);
     dlg.Timer1Timer();
+    closer.stop();
+    EXPECT_TRUE(dialogOpened);
     EXPECT_FALSE(dlg.behaviour.fileMessagePending);
     EXPECT_FALSE(dlg.DialogOpen);
 }

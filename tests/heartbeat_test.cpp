@@ -1,5 +1,6 @@
 // The heartbeat thread: runs the face and strip updates in the GUI thread
 // every 250 ms, keeps running under a modal dialog, and stops cleanly.
+#include "support/TestSupport.h"
 #include "options/TimeCountThread.h"
 
 #include <QCoreApplication>
@@ -11,13 +12,7 @@
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using horalux::test::pumpFor;
 
 } // namespace
 

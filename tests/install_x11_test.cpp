@@ -197,14 +197,20 @@ TEST_F(InstalledTree, LaysOutTheProgramFolderLauncherAndDesktopFiles)
         EXPECT_TRUE(info.isFile() && info.size() > 0) << e.path;
         EXPECT_EQ(info.isExecutable(), e.executable) << e.path;
     }
-    // The installed program folder holds exactly what the built one shares: every
-    // scheme picture, sound and help file, and no folder of any user under data/.
-    for (const char *shared : {"data", "Sound", "Help"}) {
-        const QStringList built = QDir(programDir() + "/" + shared).entryList(QDir::Files, QDir::Name);
-        EXPECT_EQ(QDir(programFolder() + "/" + shared).entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
-                  built.join(' ').toStdString())
-            << shared;
+    // The installed program folder holds what the built one shares: every folder
+    // beside the program as it is, and the files of data/ (scheme pictures) but no
+    // folder of any user under data/.
+    const QStringList folders = QDir(programDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_TRUE(folders.contains("Sound") && folders.contains("Help")) << folders.join(' ').toStdString();
+    for (const QString &folder : folders) {
+        if (folder == "data")
+            continue;
+        EXPECT_EQ(listing(programFolder() + "/" + folder).join(' ').toStdString(),
+                  listing(programDir() + "/" + folder).join(' ').toStdString())
+            << folder.toStdString();
     }
+    EXPECT_EQ(QDir(programFolder() + "/data").entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
+              QDir(programDir() + "/data").entryList(QDir::Files, QDir::Name).join(' ').toStdString());
     EXPECT_EQ(QDir(programFolder() + "/data").entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
 }
 

@@ -25,20 +25,9 @@ namespace {
 
 const QString kStubDir = QStringLiteral(HORALUX_TEST_SPEECH_STUB_DIR);
 
-template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using horalux::test::waitFor;
 
-void settle(int ms) { waitFor([] { return false; }, ms); }
+void settle(int ms) { horalux::test::pumpFor(ms); }
 
 // Instances the stub holds (created, not released). The test keeps its own
 // reference, so the stub's count survives the binding's dlclose.

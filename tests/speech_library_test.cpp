@@ -29,19 +29,7 @@ const QByteArray kLongText = "カウントタイマーの,けいかじかんを,
                              "カウントタイマーの,けいかじかんを,おしらせしています。"
                              "<NUMK VAL=99 COUNTER=じかん>;<NUMK VAL=59 COUNTER=ふん>;<NUMK VAL=59 COUNTER=びょー>";
 
-// Runs the event loop until pred holds or timeoutMs passed; true when it held.
-template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using horalux::test::waitFor;
 
 // Keeps processing events for a while, so that a second (wrong) completion would show.
 void settle(int ms)

@@ -25,20 +25,9 @@ namespace {
 constexpr unsigned kAsync = SystemSound::Async;
 constexpr unsigned kNoStop = SystemSound::NoStop;
 
-template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using horalux::test::waitFor;
 
-void settle(int ms) { waitFor([] { return false; }, ms); }
+void settle(int ms) { horalux::test::pumpFor(ms); }
 
 // A mono 16-bit PCM wav of a 440 Hz tone.
 QByteArray sineWav(int ms, int rate = 22050)

@@ -126,7 +126,11 @@ TEST(ZoneList, OneEntryPerWindowsIdGroupedWestMiddleEast)
 
 TEST(ZoneList, RecordsMatchThePlatformsOwnForWellKnownZones)
 {
-    IcuZoneRegistry registry(utcMs(2026, 1, 1));
+    // The same records whenever in the year the list is built: late in a year
+    // ICU's nearest rules may already be next year's.
+    for (const qint64 near : {utcMs(2026, 1, 1), utcMs(2026, 7, 1), utcMs(2026, 12, 12), utcMs(2026, 12, 31)}) {
+    SCOPED_TRACE(QDateTime::fromMSecsSinceEpoch(near, Qt::UTC).toString(Qt::ISODate).toStdString());
+    IcuZoneRegistry registry(near);
     const struct {
         const char *id;
         int bias, daylightBias;
@@ -154,6 +158,7 @@ TEST(ZoneList, RecordsMatchThePlatformsOwnForWellKnownZones)
             EXPECT_EQ(got.minute, want.minute) << c.id;
         }
         EXPECT_EQ(r.summerFlag, 0u) << c.id;
+    }
     }
 }
 

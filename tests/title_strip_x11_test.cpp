@@ -32,13 +32,7 @@ std::ostream &operator<<(std::ostream &os, const QPoint &p) { return os << p.x()
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using horalux::test::pumpFor;
 
 // Keeps the clock's timers running while it waits.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
@@ -165,6 +159,15 @@ TEST_F(TitleStripX11, LiesOverTheTitleBarFollowsTheWindowAndLetsClicksThrough)
     EXPECT_EQ(X11Desktop::windowFrame(window).frame.topLeft(), before.topLeft() + QPoint(-80, 60));
     EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 1000));
 
+    // A new title shows at the next composition; a title taken away takes the strip with it.
+    run("xdotool", {"set_window", "--name", "Renamed", QString::number(window)});
+    EXPECT_TRUE(waitUntil([&] { return strip()->Caption().startsWith(" Renamed  "); }, 1000)) << strip()->Caption();
+    run("xdotool", {"set_window", "--name", "", QString::number(window)});
+    ASSERT_EQ(X11Desktop::windowTitle(window), QString());
+    EXPECT_TRUE(waitUntil([&] { return !stripShown(); }, 1000));
+    run("xdotool", {"set_window", "--name", "Back again", QString::number(window)});
+    EXPECT_TRUE(waitUntil([&] { return stripOver(window) && strip()->Caption().startsWith(" Back again  "); }, 1000));
+
     // Closing the window hides the strip.
     target.kill();
     target.waitForFinished();
@@ -254,4 +257,76 @@ TEST_F(TitleStripX11, TurningTheOptionOffRemovesTheStrip)
 
     clock->settings.titlebar = ClockSettings::TitleShowInfo;
     EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 1000)) << "back when turned on again";
+}
+
+namespace {
+
+// The window manager's stacking state of a window: 1 above, -1 below, 0 neither.
+int stackingState(unsigned long window)
+{
+    Display *d = xDisplay();
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+    const Atom below = XInternAtom(d, "_NET_WM_STATE_BELOW", False);
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    int result = 0;
+    if (XGetWindowProperty(d, Window(window), state, 0, 64, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const auto *atoms = reinterpret_cast<const unsigned long *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            result = atoms[i] == above ? 1 : atoms[i] == below && result == 0 ? -1 : result;
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
+} // namespace
+
+TEST_F(TitleStripX11, ClockTopMostRuleWithTheStripsOwnOption)
+{
+    struct Case {
+        const char *name;
+        bool forced, topwnd;
+        int titlebar;
+        int state;
+    } cases[] = {
+        {"forced (strip off, or the mouse at the clock)", true, false, 0x008, 1},
+        {"strip on, mouse gone: to the bottom", false, false, 0x008, -1},
+        {"strip on with 最前面: stays on top", false, false, 0x108, 1},
+        {"常に最前面表示", false, true, 0x008, 1},
+    };
+    for (const Case &c : cases) {
+        clock->settings.topwnd = c.topwnd;
+        clock->settings.titlebar = c.titlebar;
+        clock->behaviour.topMostRule(c.forced);
+        EXPECT_TRUE(waitUntil([&] { return stackingState(clock->winId()) == c.state; }, 2000))
+            << c.name << ": state " << stackingState(clock->winId());
+    }
+}
+
+TEST_F(TitleStripX11, DesktopFactsOfAVanishedWindowAreEmpty)
+{
+    Display *d = xDisplay();
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 50, 50, 0, 0, 0);
+    XStoreName(d, gone, "gone");
+    XMapWindow(d, gone);
+    XSync(d, False);
+    ASSERT_EQ(X11Desktop::windowTitle(gone), "gone");
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+    for (const unsigned long window : {static_cast<unsigned long>(gone), 0x7ffffffUL}) {
+        EXPECT_EQ(X11Desktop::windowTitle(window), QString());
+        EXPECT_FALSE(X11Desktop::windowFrame(window).exists);
+        EXPECT_FALSE(X11Desktop::windowFrame(window).visible);
+        EXPECT_FALSE(X11Desktop::windowKind(window).exists);
+        EXPECT_EQ(X11Desktop::topLevelAbove(window), 0u);
+        EXPECT_EQ(X11Desktop::windowClass(window), QString());
+        X11Desktop::stackAbove(clock->winId(), window); // no effect, no error
+    }
+    EXPECT_TRUE(clock->isVisible()) << "the process goes on";
 }

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <ctime>
@@ -31,6 +34,23 @@ void isolateEnvironment()
 }
 
 QString isolatedRoot() { return rootPath(); }
+
+bool waitFor(const std::function<bool()> &pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void pumpFor(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
 
 QString programDir() { return QStringLiteral(HORALUX_TEST_PROGRAM_DIR); }
 QString sourceDir() { return QStringLiteral(HORALUX_TEST_SOURCE_DIR); }

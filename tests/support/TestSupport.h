@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace horalux::test {
@@ -15,6 +16,11 @@ QString isolatedRoot();
 QString programDir();
 // Source tree root (fixtures under tests/fixtures).
 QString sourceDir();
+
+// Serves events until pred holds or timeoutMs passed; whether it held.
+bool waitFor(const std::function<bool()> &pred, int timeoutMs);
+// Serves events for ms milliseconds.
+void pumpFor(int ms);
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
