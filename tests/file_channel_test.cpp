@@ -104,6 +104,9 @@ TEST(FileListChannel, SecondClockWithFilesHandsThemToTheRunningOne)
     InstanceLock lock("Horalux");
     ASSERT_TRUE(lock.tryAcquire());
     TVennicClockDlg dlg(horalux::test::programDir());
+    // The test runs the clock's tick itself, once the files are in: a tick
+    // meanwhile would open the modal settings dialog with them.
+    dlg.Timer1->stop();
     FileListChannel channel;
     QObject::connect(&channel, &FileListChannel::fileListReceived, &dlg, &TVennicClockDlg::FileMessage);
     ASSERT_TRUE(channel.listen());
