@@ -30,7 +30,9 @@ Folders Folders::build(const QString &programDir, const QString &userName)
     f.soundDir = f.programDir + QStringLiteral("Sound/");
     f.mediaDir = f.soundDir;
     const QString beside = f.sharedDataDir + userName + QLatin1Char('/');
-    if (usableFolder(beside)) {
+    // An installed copy (marked by its install) never keeps user data beside itself.
+    const bool installed = QFileInfo::exists(f.programDir + QStringLiteral("installed"));
+    if (!installed && usableFolder(beside)) {
         f.userDataDir = beside;
     } else {
         // An installed copy: keep the user's lists under the user's data folder.

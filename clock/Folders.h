@@ -5,7 +5,7 @@
 // The folder names the clock builds once at start. Every name ends with '/'.
 struct Folders {
     QString programDir;    // the executable's folder
-    QString userDataDir;   // programDir/data/<user>/, or $XDG_DATA_HOME/Horalux/<user>/ when read-only
+    QString userDataDir;   // programDir/data/<user>/, or $XDG_DATA_HOME/Horalux/<user>/ when read-only or installed
     QString playDir;       // userDataDir/play/
     QString sharedDataDir; // programDir/data/
     QString soundDir;      // programDir/Sound/

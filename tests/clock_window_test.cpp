@@ -57,6 +57,21 @@ TEST(ClockWindow, ReadOnlyProgramFolderKeepsUserDataUnderXdgDataHome)
     EXPECT_TRUE(QFileInfo(f.playDir).isDir());
 }
 
+TEST(ClockWindow, InstalledCopyKeepsUserDataUnderXdgDataHomeEvenWhenWritable)
+{
+    // Root may write everywhere: the install's marker decides, not the permissions.
+    QTemporaryDir prog;
+    QFile marker(prog.path() + "/installed");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const Folders f = Folders::build(prog.path(), "someone");
+    EXPECT_EQ(f.userDataDir, qEnvironmentVariable("XDG_DATA_HOME") + "/Horalux/someone/");
+    EXPECT_FALSE(QFileInfo::exists(prog.path() + "/data/someone"));
+    // Without the marker a writable folder beside the program is used.
+    marker.remove();
+    EXPECT_EQ(Folders::build(prog.path(), "someone").userDataDir, prog.path() + "/data/someone/");
+}
+
 TEST(ClockWindow, FaceKeepsAdvancingUnderAModalDialogAndClosesCleanly)
 {
     auto dlg = std::make_unique<TVennicClockDlg>(horalux::test::programDir());
