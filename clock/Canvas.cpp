@@ -8,6 +8,19 @@ QColor toQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), i
 
 TColor fromQRgb(QRgb rgb) { return TColor(qRed(rgb)) | (TColor(qGreen(rgb)) << 8) | (TColor(qBlue(rgb)) << 16); }
 
+namespace {
+
+QPen penFor(TColor color, int width)
+{
+    QPen pen(toQColor(color));
+    pen.setWidth(width < 1 ? 1 : width);
+    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+} // namespace
+
 Canvas::Canvas(QImage *image) : m_image(image) {}
 
 Canvas::~Canvas() { flush(); }
@@ -27,6 +40,17 @@ QPainter &Canvas::painter()
     return *m_painter;
 }
 
+QPainter &Canvas::shapePainter()
+{
+    QPainter &p = painter();
+    p.setPen(penFor(m_penColor, m_penWidth));
+    if (m_brushClear)
+        p.setBrush(Qt::NoBrush);
+    else
+        p.setBrush(toQColor(m_brushColor));
+    return p;
+}
+
 const QFontMetrics &Canvas::metrics() const
 {
     if (!m_metrics)
@@ -34,18 +58,6 @@ const QFontMetrics &Canvas::metrics() const
     return *m_metrics;
 }
 
-namespace {
-
-QPen penFor(TColor color, int width)
-{
-    QPen pen(toQColor(color));
-    pen.setWidth(width < 1 ? 1 : width);
-    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
-} // namespace
 
 void Canvas::rectangle(int x1, int y1, int x2, int y2)
 {
@@ -70,12 +82,7 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
 {
     if (x2 <= x1 || y2 <= y1)
         return;
-    QPainter &p = painter();
-    p.setPen(penFor(m_penColor, m_penWidth));
-    if (m_brushClear)
-        p.setBrush(Qt::NoBrush);
-    else
-        p.setBrush(toQColor(m_brushColor));
+    QPainter &p = shapePainter();
     p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
 
@@ -88,12 +95,7 @@ void Canvas::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
     }
     if (x2 <= x1 || y2 <= y1)
         return;
-    QPainter &p = painter();
-    p.setPen(penFor(m_penColor, m_penWidth));
-    if (m_brushClear)
-        p.setBrush(Qt::NoBrush);
-    else
-        p.setBrush(toQColor(m_brushColor));
+    QPainter &p = shapePainter();
     p.drawRoundedRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), cornerW / 2.0, cornerH / 2.0);
 }
 

@@ -79,6 +79,8 @@ public:
 
 private:
     QPainter &painter();
+    // The painter with the current pen and brush, for outlined shapes.
+    QPainter &shapePainter();
     const QFontMetrics &metrics() const;
 
     QImage *m_image;
