@@ -18,6 +18,23 @@ void require(bool ok)
         std::abort();
 }
 
+// What a desktop entry can name: no U+0000 and no unpaired surrogate; a
+// folder's file URL holds an absolute path; Exec= has escapes for tab,
+// newline and carriage return only, and no other control character.
+bool writable(const QString &target, bool folder)
+{
+    if (!target.isValidUtf16() || target.contains(QChar(0)))
+        return false;
+    if (folder)
+        return target.startsWith(QLatin1Char('/'));
+    for (const QChar c : target) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 || u == 0x7f) && u != u'\t' && u != u'\n' && u != u'\r')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -37,11 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     bool ok = false;
     const QString target = DesktopEntry::linkTarget(bytes, &ok);
-    if (ok && !target.isEmpty() && !target.contains(QLatin1Char('\0'))) {
-        // A link written for what was read names the same program again.
-        bool ok2 = false;
-        require(DesktopEntry::linkTarget(DesktopEntry::make(target, QStringLiteral("n"), QString(), false), &ok2) == target);
-        require(ok2);
+    if (ok && !target.isEmpty()) {
+        // A link written for what was read names the same target again, as a
+        // program and as a folder; only what that kind of entry cannot hold
+        // is refused.
+        for (const bool folder : {false, true}) {
+            const QByteArray entry = DesktopEntry::make(target, QStringLiteral("n"), QString(), folder);
+            require(entry.isEmpty() == !writable(target, folder));
+            if (entry.isEmpty())
+                continue;
+            bool ok2 = false;
+            require(DesktopEntry::linkTarget(entry, &ok2) == target);
+            require(ok2);
+        }
     }
 
     (void)horalux::platform::decodeUtf8OrCp932(bytes);

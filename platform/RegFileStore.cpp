@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,16 @@ bool hasControl(const QString &s, bool allowTab)
             return true;
     }
     return false;
+}
+
+// The bytes of a hex(1) string are the value alone: a leading U+FEFF is a
+// character of it, not a byte-order mark to drop.
+QString decodeStringBytes(const QByteArray &bytes)
+{
+    if (!isValidUtf8(bytes))
+        return decodeCp932(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(bytes);
 }
 
 // A quoted .reg string from text[pos] (the opening quote); on success pos is
@@ -313,7 +324,7 @@ std::optional<RegTree> RegTree::parse(const QByteArray &bytes, const QString &ro
                 const qsizetype nul = b.indexOf('\0');
                 if (nul >= 0)
                     b.truncate(nul);
-                value = RegValue::fromString(decodeUtf8OrCp932(b));
+                value = RegValue::fromString(decodeStringBytes(b));
             } else if (type == uint32_t(RegType::Dword) && bytesOpt->size() == 4) {
                 const auto *p = reinterpret_cast<const uchar *>(bytesOpt->constData());
                 value = RegValue::fromDword(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);

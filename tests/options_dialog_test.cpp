@@ -8,8 +8,10 @@
 #include "options/FileClipboard.h"
 #include "options/OptionExchange.h"
 #include "options/OptionRules.h"
+#include "options/PlayListEditor.h"
 #include "platform/SystemSound.h"
 #include "ui_OptionDlg.h"
+#include "ui_PlayListEditor.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,8 +20,16 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <vector>
+
+// Readable texts in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 using horalux::test::OptionTestHost;
 using horalux::test::ModalDriver;
@@ -744,6 +754,50 @@ TEST_F(OptionDlgTest, HelpAndClearButtons)
     dlg->ui->Button5->click();
     EXPECT_TRUE(dlg->ui->Edit3->text().isEmpty());
     EXPECT_FALSE(dlg->ui->Button8->isEnabled()) << "no editor plugged in";
+}
+
+TEST_F(OptionDlgTest, Button8OpensTheEditorOnThePageWhoseButtonIsDown)
+{
+    const QString alarm = tmp.filePath(QStringLiteral("alarm.wav"));
+    ASSERT_TRUE(horalux::test::media::writeSineWav(alarm, 300));
+    host.signalHistory = {wav};
+    host.alarmHistory = {alarm};
+    using Button = QToolButton *Ui::TPlayListEditor::*;
+    const struct {
+        const char *name;
+        std::vector<Button> leftOn; // pages shown and closed before, in order
+        bool dropped;               // files handed over before (they open the playlist page)
+        QString caption;
+        QStringList rows;
+    } cases[] = {
+        {"first opening: 時報 is down at start", {}, false, "時報の履歴編集 [ 1 ]", {wav}},
+        {"closed on the alarm page", {&Ui::TPlayListEditor::SpeedButton4}, false, "アラームの履歴編集 [ 1 ]", {alarm}},
+        {"closed on the playlist page", {&Ui::TPlayListEditor::SpeedButton5}, false, "再生リスト [ 0 ]", {}},
+        {"closed on the unplayable page", {&Ui::TPlayListEditor::SpeedButton11}, false, "再生不能ファイル [ 0 ]", {}},
+        {"alarm page, then 時報 again",
+         {&Ui::TPlayListEditor::SpeedButton4, &Ui::TPlayListEditor::SpeedButton3}, false, "時報の履歴編集 [ 1 ]", {wav}},
+        {"dropped files opened the playlist page", {}, true, "再生リスト [ 0 ]", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dlg = filled();
+        TPlayListEditor *editor = TPlayListEditor::Attach(*dlg, {tmp.filePath("play/"), nullptr});
+        dlg->show();
+        for (Button button : c.leftOn) {
+            QTest::mouseClick(dlg->ui->Button8, Qt::LeftButton);
+            QTest::mouseClick(editor->ui.get()->*button, Qt::LeftButton);
+            QTest::mouseClick(editor->ui->Button7, Qt::LeftButton);
+        }
+        if (c.dropped) {
+            ASSERT_TRUE(dlg->OfferDroppedFiles({wav, tmp.filePath("b.mp3")}));
+            QTest::mouseClick(editor->ui->Button7, Qt::LeftButton);
+        }
+        ASSERT_FALSE(dlg->ui->Panel1->isVisible());
+        QTest::mouseClick(dlg->ui->Button8, Qt::LeftButton);
+        EXPECT_TRUE(dlg->ui->Panel1->isVisible());
+        EXPECT_EQ(editor->model()->caption(), c.caption);
+        EXPECT_EQ(editor->model()->paths(), c.rows);
+    }
 }
 
 TEST_F(OptionDlgTest, BrowseReplacesTheEditWithTheChosenFile)

@@ -59,6 +59,9 @@ TEST(RegTree, ValuesSurviveWriteAndReadBack)
         {"empty text", QStringLiteral("e"), RegValue::fromString(QString())},
         {"text with line breaks", QStringLiteral("scdmsg"), RegValue::fromString(QStringLiteral("会議\r\n10時\n[x]"))},
         {"text with tab", QStringLiteral("t"), RegValue::fromString(QStringLiteral("a\tb"))},
+        // Written as hex(1) bytes that begin like a UTF-8 byte-order mark.
+        {"text starting with U+FEFF and a control", QStringLiteral("bom"),
+         RegValue::fromString(QStringLiteral("\uFEFF/opt\x10x"))},
         {"48-byte record (wrapped lines)", QStringLiteral("tzi1"), RegValue::fromBinary(record)},
         {"empty binary", QStringLiteral("z"), RegValue::fromBinary(QByteArray())},
         {"other type kept raw", QStringLiteral("multi"), RegValue::fromRaw(7, QByteArray("a\0b\0\0", 5))},

@@ -3,6 +3,7 @@
 #include "shell/ShellLink.h"
 
 #include "platform/RegFileStore.h"
+#include "shell/DesktopEntry.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -199,30 +200,62 @@ TEST_F(ShellLinkTest, DeleteLinkNeverReachesOutsideItsFolder)
 
 TEST_F(ShellLinkTest, LinksReadBackToTheirTargets)
 {
-    const QStringList names = {
-        QStringLiteral("plain"), QStringLiteral("with space"), QStringLiteral("quote\"d"), QStringLiteral("back\\slash"),
-        QStringLiteral("dollar$HOME"), QStringLiteral("percent%f"), QStringLiteral("tick`x`"), QStringLiteral("時計 ファイル"),
-        QStringLiteral("semi;amp&"),
+    const struct {
+        QString name; // of the target, under targets/
+        bool folder;
+        bool written; // false: no desktop entry can hold it, so no link is made
+        const char *lead = ""; // put before the temporary folder's absolute path
+    } cases[] = {
+        {QStringLiteral("plain"), false, true},
+        {QStringLiteral("with space"), false, true},
+        {QStringLiteral("quote\"d"), false, true},
+        {QStringLiteral("back\\slash"), false, true},
+        {QStringLiteral("dollar$HOME"), false, true},
+        {QStringLiteral("percent%f"), false, true},
+        {QStringLiteral("tick`x`"), false, true},
+        {QStringLiteral("時計 ファイル"), false, true},
+        {QStringLiteral("semi;amp&"), false, true},
+        // White space to Qt but no blank of the format: it stays part of the value.
+        {QStringLiteral("全角空白で終わる　"), false, true},
+        {QStringLiteral("nbsp\u00a0"), false, true},
+        {QStringLiteral("trailing space "), false, true},
+        {QStringLiteral("tab\tnew\nline\rcr"), false, true},
+        // Exec= has no escape for other control characters.
+        {QStringLiteral("vertical tab\v"), false, false},
+        {QStringLiteral("\x1b[escape"), false, false},
+        // A file URL percent-encodes them.
+        {QStringLiteral("フォルダ #1"), true, true},
+        {QStringLiteral("///縦\v\vタブ\v"), true, true},
+        {QStringLiteral("100%25 ?#"), true, true},
+        // Leading slashes are no host name of the URL.
+        {QStringLiteral("double"), true, true, "/"},
+        {QStringLiteral("triple"), true, true, "//"},
+        {QStringLiteral("double program"), false, true, "/"},
     };
-    for (const QString &n : names) {
-        const QString target = tmp.path() + "/targets/" + n;
-        touch(target);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString target = QLatin1String(c.lead) + tmp.path() + "/targets/" + c.name;
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(target));
+        else
+            touch(target);
         const QString made = link.CreateLink2(target, nullptr, folder(), QStringLiteral("L"), true);
-        ASSERT_FALSE(made.isEmpty()) << qPrintable(n);
+        if (!c.written) {
+            EXPECT_TRUE(made.isEmpty());
+            EXPECT_TRUE(TShellLink::desktopEntry(target, "L", {}).isEmpty());
+            EXPECT_TRUE(entries(folder()).isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(made.isEmpty());
         QString out;
-        EXPECT_EQ(link.GetLinkToPath(made, out, nullptr, false), TShellLink::S_OK_) << qPrintable(n);
-        EXPECT_EQ(out, target) << qPrintable(n) << "\n" << TShellLink::desktopEntry(target, "L", {}).constData();
+        EXPECT_EQ(link.GetLinkToPath(made, out, nullptr, false), TShellLink::S_OK_);
+        EXPECT_EQ(out, target) << TShellLink::desktopEntry(target, "L", {}).constData();
         EXPECT_EQ(link.GetLinkToPathWid(made, out, nullptr, true), TShellLink::S_OK_);
-        EXPECT_EQ(out, target) << qPrintable(n);
+        EXPECT_EQ(out, target);
+        QFile::remove(made);
     }
-    // A folder target is a link entry with a file URL.
-    const QString dirTarget = tmp.path() + "/フォルダ #1";
-    QDir().mkpath(dirTarget);
-    const QString dirLink = link.CreateLink2(dirTarget, nullptr, folder(), QStringLiteral("D"), true);
-    QString out;
-    EXPECT_EQ(link.GetLinkToPath(dirLink, out, nullptr, false), TShellLink::S_OK_);
-    EXPECT_EQ(out, dirTarget);
 
+    QString out;
     // Not a link: the out path stays the file, the status says it failed.
     touch(folder() + "/notes.txt", "hello");
     EXPECT_NE(link.GetLinkToPath(folder() + "/notes.txt", out, nullptr, false), TShellLink::S_OK_);
@@ -233,13 +266,49 @@ TEST_F(ShellLinkTest, LinksReadBackToTheirTargets)
     EXPECT_EQ(out, folder() + "/gone.desktop");
 }
 
+TEST(DesktopEntryText, OnlyWhatNoEntryCanHoldIsRefused)
+{
+    const struct {
+        const char *label;
+        QString target;
+        bool folder;
+        bool written;
+    } cases[] = {
+        {"program by name only", QStringLiteral("clock"), false, true},
+        {"empty", QString(), false, false},
+        {"U+0000", QStringLiteral("/a") + QChar(0) + QStringLiteral("b"), true, false},
+        {"unpaired surrogate", QStringLiteral("/a") + QChar(0xD800), false, false},
+        {"program with an escape character", QStringLiteral("/a\x1b"), false, false},
+        {"program with DEL", QStringLiteral("/a\x7f"), false, false},
+        {"folder with them", QStringLiteral("/a\x1b\x7f\v"), true, true},
+        {"relative folder", QStringLiteral("a/b"), true, false},
+        {"folder named like a Qt resource", QStringLiteral(":a/b"), true, false},
+    };
+    for (const auto &c : cases) {
+        const QByteArray entry = DesktopEntry::make(c.target, QStringLiteral("n"), {}, c.folder);
+        EXPECT_EQ(!entry.isEmpty(), c.written) << c.label;
+        if (!entry.isEmpty()) {
+            EXPECT_EQ(DesktopEntry::linkTarget(entry), c.target) << c.label;
+        }
+    }
+    // Shown texts cannot refuse a link: a control character there becomes U+FFFD.
+    const QByteArray named = DesktopEntry::make(QStringLiteral("/a"), QStringLiteral("x\vy"), QStringLiteral("\x01"), true);
+    EXPECT_TRUE(named.contains("Name=x\xEF\xBF\xBDy\n")) << named.constData();
+    EXPECT_TRUE(named.contains("Comment=\xEF\xBF\xBD\n")) << named.constData();
+}
+
 TEST_F(ShellLinkTest, CreatedAutostartEntryIsAValidDesktopEntry)
 {
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate (package desktop-file-utils) is needed";
     const QString oddProgram = tmp.path() + "/prog dir/Clock \"1\" $x;100%";
     touch(oddProgram);
-    for (const QString &target : {program(), oddProgram}) {
+    // Tab and newline go in as string escapes, other control characters of a folder percent-encoded.
+    const QString controlProgram = tmp.path() + "/prog dir/tab\tnew\nline";
+    touch(controlProgram);
+    const QString controlFolder = tmp.path() + "/vertical\vtab";
+    QDir().mkpath(controlFolder);
+    for (const QString &target : {program(), oddProgram, controlProgram, controlFolder}) {
         const QString made = link.CreateLink(target, nullptr, TShellLink::CSIDL_STARTUP, QStringLiteral("Horalux"), true);
         ASSERT_FALSE(made.isEmpty());
         QProcess p;

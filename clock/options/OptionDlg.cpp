@@ -509,8 +509,9 @@ void TOptionDlg::SpeedButton10Click() { m_host.openHelp(QStringLiteral("#Option"
 
 void TOptionDlg::Button8Click()
 {
+    // The panel comes back on the page it was left on.
     if (m_editor)
-        m_editor->OpenPanel(TOptionEditor::SignalPage);
+        m_editor->OpenPanel(m_editor->PageDown());
 }
 
 void TOptionDlg::Button1Click()

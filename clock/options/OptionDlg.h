@@ -23,6 +23,8 @@ public:
     virtual ~TOptionEditor() = default;
     // Shows the panel over the dialog on a page.
     virtual void OpenPanel(Page page) = 0;
+    // The page whose selector button is down (the one last shown).
+    virtual Page PageDown() const = 0;
     // Appends paths to the rows of the playlist page (the adding rules).
     virtual void AddPathsToPlaylist(const QStringList &paths) = 0;
     // The dialog is being shown: refill the playlist chooser.

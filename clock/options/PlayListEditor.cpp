@@ -218,6 +218,20 @@ void TPlayListEditor::OpenPanel(Page page)
     ShowPage(page);
 }
 
+TOptionEditor::Page TPlayListEditor::PageDown() const
+{
+    const auto buttons = pageButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked())
+            return Page(i);
+    return m_page;
+}
+
+std::array<QToolButton *, 4> TPlayListEditor::pageButtons() const
+{
+    return {ui->SpeedButton3, ui->SpeedButton4, ui->SpeedButton5, ui->SpeedButton11};
+}
+
 void TPlayListEditor::DialogShown()
 {
     refillChooser();
@@ -233,8 +247,7 @@ void TPlayListEditor::Button7Click()
 void TPlayListEditor::ShowPage(Page page)
 {
     m_page = page;
-    QToolButton *buttons[] = {ui->SpeedButton3, ui->SpeedButton4, ui->SpeedButton5, ui->SpeedButton11};
-    buttons[page]->setChecked(true);
+    pageButtons()[page]->setChecked(true);
     switch (page) {
     case SignalPage:
     case AlarmPage: {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,7 @@ class QAction;
 class QComboBox;
 class QFileDialog;
 class QMenu;
+class QToolButton;
 struct ClockSettings;
 namespace Ui {
 class TPlayListEditor;
@@ -50,6 +52,7 @@ public:
 
     // TOptionEditor
     void OpenPanel(Page page) override;
+    Page PageDown() const override;
     void AddPathsToPlaylist(const QStringList &paths) override;
     void DialogShown() override;
 
@@ -100,6 +103,8 @@ public:
 private:
     ClockSettings &settings() const;
     QComboBox *historyBox() const;
+    // The selector buttons in Page order.
+    std::array<QToolButton *, 4> pageButtons() const;
     void setRows(const QStringList &rows, const QList<int> &selected = {});
     void setApply(bool enabled);
     void loadPlaylistRows();

@@ -6,11 +6,24 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace DesktopEntry {
 
 namespace {
 
-// Desktop Entry string escaping (\s \n \t \r \\).
+// String values may hold no C0 control or DEL, and only tab, newline and
+// carriage return have an escape: the others cannot be written at all.
+bool isBareControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 || u == 0x7f) && u != u'\t' && u != u'\n' && u != u'\r';
+}
+
+bool hasBareControl(const QString &v) { return std::any_of(v.begin(), v.end(), isBareControl); }
+
+// Desktop Entry string escaping (\s \n \t \r \\). The value must hold no
+// control character without an escape (hasBareControl).
 QString escapeValue(const QString &v)
 {
     QString out;
@@ -24,12 +37,40 @@ QString escapeValue(const QString &v)
             out += QStringLiteral("\\t");
         else if (c == QLatin1Char('\r'))
             out += QStringLiteral("\\r");
-        else if (c == QLatin1Char(' ') && i == 0)
-            out += QStringLiteral("\\s"); // a leading space would be trimmed away
+        else if (c == QLatin1Char(' ') && (i == 0 || i + 1 == v.size()))
+            out += QStringLiteral("\\s"); // blanks at either end are trimmed when read
         else
             out += c;
     }
     return out;
+}
+
+// Name and Comment are only shown: a control character without an escape
+// shows as U+FFFD instead of making the entry invalid.
+QString escapeDisplayValue(QString v)
+{
+    std::replace_if(v.begin(), v.end(), isBareControl, QChar(QChar::ReplacementCharacter));
+    return escapeValue(v);
+}
+
+// The blanks around keys and values are space and tab only; other
+// white space (vertical tab, U+3000, ...) belongs to the value.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t')))
+        ++b;
+    while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t')))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// A file URL for an absolute path, every byte outside the path characters
+// percent-encoded (RFC 3986). Built by hand: QUrl takes a path that starts
+// with "//" for a host name, and "///x" comes out as "file://".
+QString fileUrl(const QString &path)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/!$&'()*+,;=:@"));
 }
 
 QString unescapeValue(const QString &v)
@@ -115,21 +156,23 @@ QString quoteExecArgument(const QString &arg)
 
 QByteArray make(const QString &target, const QString &name, const QString &description, bool targetIsFolder)
 {
+    // Only a target that reads back unchanged is written (see the header).
+    if (target.isEmpty() || !target.isValidUtf16() || target.contains(QChar(0)))
+        return {};
+    // A file URL holds an absolute path (not QDir's idea of one, which takes
+    // in ":name" resource paths).
+    if (targetIsFolder ? !target.startsWith(QLatin1Char('/')) : hasBareControl(target))
+        return {};
     QString text = QStringLiteral("[Desktop Entry]\n");
     const QString shownName = name.isEmpty() ? QFileInfo(target).fileName() : name;
-    if (targetIsFolder) {
-        text += QStringLiteral("Type=Link\n");
-        text += QStringLiteral("Name=") + escapeValue(shownName) + QLatin1Char('\n');
-        if (!description.isEmpty())
-            text += QStringLiteral("Comment=") + escapeValue(description) + QLatin1Char('\n');
-        text += QStringLiteral("URL=") + escapeValue(QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)) + QLatin1Char('\n');
-    } else {
-        text += QStringLiteral("Type=Application\n");
-        text += QStringLiteral("Name=") + escapeValue(shownName) + QLatin1Char('\n');
-        if (!description.isEmpty())
-            text += QStringLiteral("Comment=") + escapeValue(description) + QLatin1Char('\n');
+    text += targetIsFolder ? QStringLiteral("Type=Link\n") : QStringLiteral("Type=Application\n");
+    text += QStringLiteral("Name=") + escapeDisplayValue(shownName) + QLatin1Char('\n');
+    if (!description.isEmpty())
+        text += QStringLiteral("Comment=") + escapeDisplayValue(description) + QLatin1Char('\n');
+    if (targetIsFolder)
+        text += QStringLiteral("URL=") + escapeValue(fileUrl(target)) + QLatin1Char('\n');
+    else
         text += QStringLiteral("Exec=") + escapeValue(quoteExecArgument(target)) + QLatin1Char('\n');
-    }
     return text.toUtf8();
 }
 
@@ -144,7 +187,7 @@ QString linkTarget(const QByteArray &bytes, bool *ok)
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QString t = line.trimmed();
+        const QString t = trimBlanks(line);
         if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
             continue;
         if (t.startsWith(QLatin1Char('['))) {
@@ -157,8 +200,8 @@ QString linkTarget(const QByteArray &bytes, bool *ok)
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        const QString key = t.left(eq).trimmed();
-        const QString value = unescapeValue(t.mid(eq + 1).trimmed());
+        const QString key = trimBlanks(t.left(eq));
+        const QString value = unescapeValue(trimBlanks(t.mid(eq + 1)));
         if (key == QLatin1String("Type"))
             type = value;
         else if (key == QLatin1String("Exec"))

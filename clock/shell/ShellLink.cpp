@@ -133,10 +133,14 @@ QString TShellLink::createWorker(const QString &target, PItemIdList list, const 
     if (checkMode)
         return moved ? QStringLiteral("1") : QStringLiteral("0");
 
+    // A target that no desktop entry can name is refused before anything is made.
+    const QByteArray entry = desktopEntry(target, name, description);
+    if (entry.isEmpty())
+        return {};
     // The autostart folder is made on demand (XDG); a link is never a folder.
     if (!QDir().mkpath(QFileInfo(linkPath).absolutePath()) || QFileInfo(linkPath).isDir())
         return {};
-    if (!horalux::platform::writeFileAtomically(linkPath, desktopEntry(target, name, description), 0644))
+    if (!horalux::platform::writeFileAtomically(linkPath, entry, 0644))
         return {};
     return linkPath;
 }

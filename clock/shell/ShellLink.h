@@ -86,7 +86,8 @@ public:
     // so GetReg_AppNameToPath answers empty unless one is given.
     void setLocalMachine(horalux::platform::RegistryRoot *root) { m_localMachine = root; }
 
-    // The .desktop text of a link, and the target read back from one
+    // The .desktop text of a link (empty when the target cannot be written
+    // in one, see DesktopEntry::make), and the target read back from one
     // (Exec= program, or the URL of a Type=Link entry). Empty when the file
     // is not a desktop entry.
     static QByteArray desktopEntry(const QString &target, const QString &name, const QString &description);
