@@ -1,5 +1,8 @@
 #include "Canvas.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <cstdlib>
@@ -66,6 +69,15 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2)
     QPainter &p = painter();
     if (!m_brushClear)
         p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toQColor(m_brushColor));
+    if (m_penWidth <= 1) {
+        // The outline of a one-pixel pen is four rows of pixels: filled, not stroked.
+        const QColor c = toQColor(m_penColor);
+        p.fillRect(QRect(x1, y1, x2 - x1, 1), c);
+        p.fillRect(QRect(x1, y2 - 1, x2 - x1, 1), c);
+        p.fillRect(QRect(x1, y1, 1, y2 - y1), c);
+        p.fillRect(QRect(x2 - 1, y1, 1, y2 - y1), c);
+        return;
+    }
     p.setPen(penFor(m_penColor, m_penWidth));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
@@ -109,13 +121,28 @@ void Canvas::lineTo(int x, int y)
         p.drawLine(from, QPoint(x, y));
         return;
     }
-    // One-pixel pen: Bresenham, end point excluded.
+    // One-pixel pen, end point excluded. A straight row or column is a
+    // rectangle of pixels.
+    if (from.x() == x || from.y() == y) {
+        if (from == m_pos)
+            return;
+        QRect span = from.x() == x ? QRect(QPoint(x, std::min(from.y(), y < from.y() ? y + 1 : y - 1)),
+                                           QPoint(x, std::max(from.y(), y < from.y() ? y + 1 : y - 1)))
+                                   : QRect(QPoint(std::min(from.x(), x < from.x() ? x + 1 : x - 1), y),
+                                           QPoint(std::max(from.x(), x < from.x() ? x + 1 : x - 1), y));
+        painter().fillRect(span, toQColor(m_penColor));
+        return;
+    }
+    // Otherwise Bresenham; the pixels go out in one call, a call per pixel
+    // costs far more than the pixel.
     int x0 = from.x(), y0 = from.y();
     const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
     const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
     int err = dx + dy;
+    QVarLengthArray<QPoint, 256> points;
     while (!(x0 == x && y0 == y)) {
-        setPixel(x0, y0, m_penColor);
+        if (x0 >= 0 && y0 >= 0 && x0 < m_image->width() && y0 < m_image->height())
+            points.append(QPoint(x0, y0));
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -126,20 +153,50 @@ void Canvas::lineTo(int x, int y)
             y0 += sy;
         }
     }
+    if (points.isEmpty())
+        return;
+    QPainter &p = painter();
+    QPen pen(toQColor(m_penColor), 1);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    p.drawPoints(points.constData(), int(points.size()));
+}
+
+const Canvas::ShapedText &Canvas::shaped(const QString &text) const
+{
+    // The face writes the same few texts every second (and measures each
+    // before writing it): shaping them once is enough.
+    static thread_local QHash<QString, ShapedText> cache;
+    static thread_local QString cacheFont;
+    const QString fontKey = m_font.key();
+    if (fontKey != cacheFont || cache.size() > 64) {
+        cache.clear();
+        cacheFont = fontKey;
+    }
+    auto it = cache.find(text);
+    if (it == cache.end()) {
+        ShapedText t;
+        t.width = metrics().horizontalAdvance(text);
+        t.text = QStaticText(text);
+        t.text.setTextFormat(Qt::PlainText);
+        t.text.prepare(QTransform(), m_font);
+        it = cache.insert(text, t);
+    }
+    return *it;
 }
 
 void Canvas::textOut(int x, int y, const QString &text)
 {
     QPainter &p = painter();
-    const QFontMetrics &fm = metrics();
+    const ShapedText &t = shaped(text);
     if (!m_brushClear)
-        p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), toQColor(m_brushColor));
+        p.fillRect(QRect(x, y, t.width, metrics().height()), toQColor(m_brushColor));
     p.setFont(m_font);
     p.setPen(toQColor(m_fontColor));
-    p.drawText(QPoint(x, y + fm.ascent()), text);
+    p.drawStaticText(QPoint(x, y), t.text);
 }
 
-int Canvas::textWidth(const QString &text) const { return metrics().horizontalAdvance(text); }
+int Canvas::textWidth(const QString &text) const { return shaped(text).width; }
 
 int Canvas::textHeight(const QString &text) const
 {

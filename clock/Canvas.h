@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <memory>
 #include <optional>
 #include <QPoint>
@@ -82,6 +83,11 @@ private:
     // The painter with the current pen and brush, for outlined shapes.
     QPainter &shapePainter();
     const QFontMetrics &metrics() const;
+    struct ShapedText {
+        QStaticText text;
+        int width = 0;
+    };
+    const ShapedText &shaped(const QString &text) const;
 
     QImage *m_image;
     std::unique_ptr<QPainter> m_painter;

@@ -42,6 +42,26 @@ ClockFace::Hms ClockFace::splitShownSeconds(int countMode)
     return r;
 }
 
+bool ClockFace::routineMayChange(QRect r) const
+{
+    if (r.intersects(m_boxesChanged))
+        return true;
+    const int nx = std::clamp(FaceCentre.x(), r.left(), r.right());
+    const int ny = std::clamp(FaceCentre.y(), r.top(), r.bottom());
+    const int dx = nx - FaceCentre.x(), dy = ny - FaceCentre.y();
+    return dx * dx + dy * dy <= HandsReach * HandsReach;
+}
+
+void ClockFace::passCalls(int n, bool modeFlag)
+{
+    if (!modeFlag || n <= 0)
+        return;
+    const int total = m_flipCalls + n;
+    if ((total / FlipCalls) % 2)
+        m_showDateFlag = !m_showDateFlag;
+    m_flipCalls = total % FlipCalls;
+}
+
 bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
 {
     const TimeSource &clock = TimeSource::instance();
@@ -86,7 +106,7 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
             markColor = in.scheme == 6 ? 0xFFFFFF : sc.mark;
         else
             markColor = in.scheme == 6 ? 0xC0C0C0 : sc.accent;
-        if (++m_flipCalls >= 21) {
+        if (++m_flipCalls >= FlipCalls) {
             m_flipCalls = 0;
             m_showDateFlag = !m_showDateFlag;
         }
@@ -119,26 +139,33 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     canvas.setFont(m_bitmapFont);
     canvas.setFontColor(m_fontColor);
     const QRect dialRect(3, 3, 96, 96);
-    const DialKey key{dial.brush, dial.numerals, dial.accent, second % 15 == 0 ? second / 15 : -1, m_fontPoints};
-    if (!m_dialCache.isNull() && key == m_dialKey) {
-        canvas.drawImage(dialRect.topLeft(), m_dialCache);
-    } else {
-        drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
-        canvas.flush();
-        m_dialCache = bitmap.copy(dialRect);
-        m_dialKey = key;
-    }
-
-    // The maker's mark.
     if (m_fontsFor != m_fontPoints) {
         m_minchoFont = faceFont(kMinchoFamily, m_fontPoints);
         m_gothicFont = faceFont(kGothicFamily, m_fontPoints);
         m_fontsFor = m_fontPoints;
     }
-    canvas.setFontColor(markColor);
-    canvas.setFont(m_minchoFont);
-    canvas.setBrushClear();
-    canvas.textOut(32, 26, QStringLiteral("Vennic"));
+    // The dial with its marks and the maker's mark change seldom: drawn once,
+    // then copied.
+    const DialKey key{dial.brush,    dial.numerals, dial.accent, second % 15 == 0 ? second / 15 : -1,
+                      m_fontPoints, markColor};
+    if (!m_dialCache.isNull() && key == m_dialKey) {
+        canvas.drawImage(dialRect.topLeft(), m_dialCache);
+        m_dialCopied = true;
+        // Only the hands and the box change.
+        m_changed = QRect(FaceCentre - QPoint(HandsReach, HandsReach), FaceCentre + QPoint(HandsReach, HandsReach)) |
+                    m_lastBox;
+    } else {
+        drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
+        canvas.setFontColor(markColor);
+        canvas.setFont(m_minchoFont);
+        canvas.setBrushClear();
+        canvas.textOut(32, 26, QStringLiteral("Vennic"));
+        canvas.flush();
+        m_dialCache = bitmap.copy(dialRect);
+        m_dialKey = key;
+        m_changed = dialRect;
+        m_dialCopied = false;
+    }
 
     // Box frame with its sunken edge.
     canvas.setFont(m_gothicFont);
@@ -152,6 +179,10 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
         canvas.setBrushClear();
     }
     canvas.rectangle(x0 - 4, 64, x0 + tw + 3, 81);
+    const QRect box(QPoint(x0 - 4, 64), QPoint(x0 + tw + 3, 81));
+    m_changed |= box;
+    m_boxesChanged = m_lastBox | box; // the old box is wiped, the new one written
+    m_lastBox = box;
     canvas.setPen(0x808080, 1);
     canvas.moveTo(x0 + tw + 1, 65);
     canvas.lineTo(x0 - 3, 65);
@@ -172,10 +203,25 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     // Hands.
     const int minuteAngle = minuteSecondAngle(t.minute(), second);
     const int hAngle = hourAngle(t.hour(), t.minute());
-    drawHand(canvas, FaceCentre, minuteAngle, {3, 6, 37, 0x800000}, in.highColor);
-    drawHand(canvas, FaceCentre, minuteAngle, {1, 5, 36, 0xFF0000}, in.highColor);
-    drawHand(canvas, FaceCentre, hAngle, {3, 6, 20, 0x800000}, in.highColor);
-    drawHand(canvas, FaceCentre, hAngle, {1, 5, 19, 0xFF0000}, in.highColor);
+    // The minute and hour hands move every ten seconds at most: drawn once
+    // into a layer (aliased pens, so the layer's pixels are the very pixels
+    // drawing them directly would give) and laid over the box each second.
+    const HandsKey hands{minuteAngle, hAngle, in.highColor};
+    const QRect handsRect(FaceCentre - QPoint(HandsReach, HandsReach), QSize(2 * HandsReach + 1, 2 * HandsReach + 1));
+    if (m_handsLayer.isNull() || hands != m_handsKey) {
+        QImage layer(handsRect.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        Canvas lc(&layer);
+        const QPoint c = FaceCentre - handsRect.topLeft();
+        drawHand(lc, c, minuteAngle, {3, 6, 37, 0x800000}, in.highColor);
+        drawHand(lc, c, minuteAngle, {1, 5, 36, 0xFF0000}, in.highColor);
+        drawHand(lc, c, hAngle, {3, 6, 20, 0x800000}, in.highColor);
+        drawHand(lc, c, hAngle, {1, 5, 19, 0xFF0000}, in.highColor);
+        lc.flush();
+        m_handsLayer = layer;
+        m_handsKey = hands;
+    }
+    canvas.drawImage(handsRect.topLeft(), m_handsLayer);
     drawHand(canvas, FaceCentre, minuteSecondAngle(second, 0), {0, 15, 37, 0x404040}, in.highColor);
 
     // Hub.

@@ -48,6 +48,12 @@ public:
     // (for the date/time flip); returns whether it painted anything (a call
     // that would paint the same picture again paints nothing).
     bool draw(QImage &bitmap, bool forced, const FaceInputs &in);
+    // Counts n calls that a resting clock did not make, as if they had
+    // painted nothing new, so the date/time flip keeps its rhythm.
+    void passCalls(int n, bool modeFlag);
+    // Calls until the next date/time flip in normal display.
+    int callsUntilFlip() const { return FlipCalls - m_flipCalls; }
+    static constexpr int FlipCalls = 21;
 
     // Seconds counted since start or the last count-timer reset, and the
     // seconds shown in the uptime and count-timer modes.
@@ -72,6 +78,13 @@ public:
     TColor lastDialColor() const { return m_lastDialColor; }
     bool showDateFlag() const { return m_showDateFlag; }
     int lastDrawnSecond() const { return m_lastSecond; }
+    // The part of the bitmap the last drawing may have changed.
+    QRect changedRect() const { return m_changed; }
+    // Whether a routine drawing (one that copied the dial) may change any
+    // pixel of r: only the hands around the centre and the box do.
+    bool routineMayChange(QRect r) const;
+    // The last drawing copied the dial instead of drawing it.
+    bool dialCopied() const { return m_dialCopied; }
 
 private:
     void countSecondsFrom(qint64 secondStartMs);
@@ -100,6 +113,7 @@ private:
         TColor accent = 0;
         int quarter = -1;
         int fontPoints = 0;
+        TColor markColor = 0;
         bool operator==(const DialKey &) const = default;
     };
     DialKey m_dialKey;
@@ -118,4 +132,18 @@ private:
         bool operator==(const FrameKey &) const = default;
     };
     FrameKey m_lastFrame;
+    // The hands reach this far from the centre, with their width and blend.
+    static constexpr int HandsReach = 40;
+    struct HandsKey {
+        int minuteAngle = -1, hourAngle = -1;
+        bool highColor = true;
+        bool operator==(const HandsKey &) const = default;
+    };
+    HandsKey m_handsKey;
+    QImage m_handsLayer;
+    // Where the last drawing may have changed the picture.
+    QRect m_changed;
+    bool m_dialCopied = false;
+    QRect m_lastBox;
+    QRect m_boxesChanged;
 };

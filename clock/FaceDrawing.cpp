@@ -182,12 +182,20 @@ QString boxDateText(const QDate &date, bool english)
 
 TColor weekdayColor(const QDate &date)
 {
+    // Asked every tick; the answer changes once a day.
+    static thread_local QDate lastDate;
+    static thread_local TColor lastColor = 0;
+    if (date.isValid() && date == lastDate)
+        return lastColor;
+    lastDate = date;
     const QString text = date.toString(QStringLiteral("MM/dd")) + QStringLiteral(" (") + japaneseWeekday(date) + u')';
     if (text.contains(u'日'))
-        return 0x0000FF;
-    if (text.contains(u'土'))
-        return 0xFF0000;
-    return 0;
+        lastColor = 0x0000FF;
+    else if (text.contains(u'土'))
+        lastColor = 0xFF0000;
+    else
+        lastColor = 0;
+    return lastColor;
 }
 
 void registerFontSubstitutions()

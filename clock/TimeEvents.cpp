@@ -271,4 +271,11 @@ QString TimeEvents::hintText(const Hms &t)
 
 QString TimeEvents::hintText(int seconds) { return hintText(split(seconds)); }
 
+bool TimeEvents::atRest() const
+{
+    if (AlarmSoundActive || BeepActive || m_alarmPlayer.IsOpen())
+        return false;
+    return m_host.countMode() != 2 || m_settings.timemax < 1 || m_host.shownSeconds() < m_settings.timemax;
+}
+
 QString TimeEvents::countTimerHint(int timemax) { return QStringLiteral("カウントタイマー\n") + hintText(timemax); }

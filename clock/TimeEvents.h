@@ -88,6 +88,10 @@ public:
     void beepStep();
     void countAnnouncement();
 
+    // Nothing runs that needs every tick: no alarm sounding, no beeps, no
+    // count-timer announcements due.
+    bool atRest() const;
+
     // sndPlaySoundA with SND_ASYNC | SND_NOSTOP; when another sound plays it is
     // stopped and, unless noInterrupt, the path starts instead.
     void playSoundFile(const QString &path, bool noInterrupt);

@@ -17,6 +17,7 @@
 #include "options/OptionExchange.h"
 #include "shell/AboutDialog.h"
 #include "options/TimeCountThread.h"
+#include "platform/InputWatch.h"
 #include "platform/MachineFacts.h"
 #include "platform/SystemSound.h"
 #include "platform/X11Desktop.h"
@@ -40,10 +41,13 @@
 #include <cmath>
 #include <cstdio>
 
-void TFaceImage::paintEvent(QPaintEvent *)
+void TFaceImage::paintEvent(QPaintEvent *event)
 {
+    // Only what changed: copying the whole picture each second would also
+    // wake Qt's helper threads for the larger copy.
     QPainter p(this);
-    p.drawImage(0, 0, bitmap);
+    const QRect r = event->rect();
+    p.drawImage(r.topLeft(), bitmap, r);
     // Start-up time probe for the benchmarks.
     static bool reported = qEnvironmentVariableIsEmpty("HORALUX_REPORT_FIRST_FRAME");
     if (!reported && !bitmap.isNull()) {
@@ -83,6 +87,8 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
 
     Image1 = new TFaceImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
+    // The picture covers the whole area: nothing to paint beneath it.
+    Image1->setAttribute(Qt::WA_OpaquePaintEvent);
     CloseBtn = new QToolButton(this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     CloseBtn->setText(QStringLiteral("×"));
@@ -124,6 +130,14 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::considerRest);
+    m_restTimer = new QTimer(this);
+    m_restTimer->setSingleShot(true);
+    m_restTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_restTimer, &QTimer::timeout, this, &TVennicClockDlg::restingWake);
+    m_restClock.start();
+    m_inputWatch = new InputWatch(this);
+    connect(m_inputWatch, &InputWatch::activity, this, [this] { endRest(true); });
     m_fadeTimer = new QTimer(this);
     m_fadeTimer->setInterval(100);
     connect(m_fadeTimer, &QTimer::timeout, this, [this] { behaviour.fadeTimerTick(); });
@@ -193,10 +207,7 @@ void TVennicClockDlg::FormCreate()
     Image1->bitmap = QImage(Image1->size(), QImage::Format_RGB32);
     Image1->bitmap.fill(Qt::white);
     ApplyColorScheme(settings.anacolorNo);
-    m_heartbeat = std::make_unique<TTimeCountThread>(this, [this] {
-        DrawFace(false);
-        UpdateTitleStrip();
-    });
+    m_heartbeat = std::make_unique<TTimeCountThread>(this, [this] { HeartbeatRun(); });
     Timer1->start();
 }
 
@@ -212,6 +223,7 @@ void TVennicClockDlg::FormCloseQuery()
 {
     if (m_heartbeat)
         m_heartbeat->requestStop();
+    endRest(false);
     settings.anaxy = ClockSettings::packPosition(x(), y());
     settings.timeSignal = NewCheckBox1->Checked();
     settings.alarmSw = NewCheckBox2->Checked();
@@ -231,6 +243,8 @@ void TVennicClockDlg::FormDestroy()
         m_heartbeat->requestStop();
         m_heartbeat.reset(); // joins: the thread never waits on this thread after a stop
     }
+    m_closed = true;
+    endRest(false);
     Timer1->stop();
     if (titleStrip)
         titleStrip->destroyStrip();
@@ -354,14 +368,114 @@ bool TVennicClockDlg::DrawFace(bool forced)
     m_citiesDrawn = false;
     if (!face.draw(Image1->bitmap, forced, faceInputs()))
         return false;
-    // A routine second changes only the main dial; the rest changes with a
-    // forced drawing or a new minute of the cities.
-    if (forced || m_citiesDrawn)
+    // A routine second changes only the hands and the box; the rest changes
+    // with a forced drawing or a new minute of the cities.
+    if (forced || m_citiesDrawn) {
         Image1->update();
-    else
-        Image1->update(QRect(0, 0, 101, 101));
+    } else if (!face.dialCopied()) {
+        Image1->update(face.changedRect());
+    } else {
+        // Controls over the face that no routine change reaches are not
+        // painted again.
+        QRegion region(face.changedRect());
+        for (QWidget *w : {static_cast<QWidget *>(SpeedButton1), static_cast<QWidget *>(SwitchButton2)}) {
+            const QRect g = w->geometry().translated(-Image1->pos());
+            if (w->isVisible() && !face.routineMayChange(g))
+                region -= g;
+        }
+        Image1->update(region);
+    }
     emit faceDrawn();
     return true;
+}
+
+void TVennicClockDlg::HeartbeatRun()
+{
+    DrawFace(false);
+    UpdateTitleStrip();
+}
+
+bool TVennicClockDlg::atRest()
+{
+    // A step that changed nothing, with the pointer where it was.
+    const auto key = behaviour.restKey();
+    const bool same = key == m_restKey && m_pointer == m_restPointer;
+    m_restKey = key;
+    m_restPointer = m_pointer;
+    if (!same || m_dragging || m_fadeTimer->isActive())
+        return false;
+    if (m_blend && m_blend->state() == QAbstractAnimation::Running)
+        return false;
+    if (DialogOpen || OptionDlg || behaviour.MenuOpen || behaviour.fileMessagePending)
+        return false;
+    // The strip follows other windows.
+    if (settings.titlebar & ClockSettings::TitleShowInfo)
+        return false;
+    if (!timeEvents->atRest())
+        return false;
+    // A playing track must be followed to its end.
+    if (Dx8Player2->IsOpen() && Dx8Player2->GetMode() != 1)
+        return false;
+    return true;
+}
+
+void TVennicClockDlg::considerRest()
+{
+    if (m_resting || !m_inputWatch->available() || !m_shown || m_closed)
+        return;
+    if (m_rhythm.tick(atRest()))
+        beginRest();
+}
+
+void TVennicClockDlg::beginRest()
+{
+    m_resting = true;
+    Timer1->stop();
+    if (m_heartbeat)
+        m_heartbeat->setPaused(true);
+    m_inputWatch->arm();
+    m_rhythm.beatAt(m_restClock.elapsed());
+    scheduleRestingWake();
+}
+
+void TVennicClockDlg::scheduleRestingWake()
+{
+    const int msInSecond = TimeSource::instance().now().time().msec();
+    const int flip = ModeFlag ? face.callsUntilFlip() : 0;
+    m_restTimer->start(int(m_rhythm.nextWakeIn(m_restClock.elapsed(), msInSecond, flip)));
+}
+
+void TVennicClockDlg::restingWake()
+{
+    if (!m_resting)
+        return;
+    const int beats = m_rhythm.takeBeats(m_restClock.elapsed());
+    Timer1Timer();
+    face.passCalls(beats - 1, ModeFlag);
+    HeartbeatRun();
+    if (!atRest()) {
+        endRest(false);
+        return;
+    }
+    scheduleRestingWake();
+}
+
+void TVennicClockDlg::endRest(bool input)
+{
+    m_rhythm.wake();
+    if (!m_resting)
+        return;
+    m_resting = false;
+    m_restTimer->stop();
+    m_inputWatch->disarm();
+    if (m_closed)
+        return;
+    Timer1->start();
+    if (m_heartbeat)
+        m_heartbeat->setPaused(false);
+    // React now, not at the next tick.
+    if (input)
+        Timer1Timer();
 }
 
 void TVennicClockDlg::UpdateTitleStrip() { titleStrip->compose(titleStripClock()); }
@@ -429,7 +543,9 @@ void TVennicClockDlg::Timer1Timer()
 void TVennicClockDlg::MouseStep()
 {
     PointerState ptr;
-    if (const X11Desktop::Pointer p = X11Desktop::pointer(); p.known) {
+    // Resting, the clock asks on its own connection: no round trip through
+    // Qt's event thread.
+    if (const X11Desktop::Pointer p = m_resting ? m_inputWatch->pointer() : X11Desktop::pointer(); p.known) {
         ptr.pos = p.pos;
         ptr.primaryHeld = p.primaryHeld;
         ptr.ctrl = p.ctrl;
@@ -462,6 +578,7 @@ void TVennicClockDlg::MouseStep()
     }
     const QRect window = frameGeometry();
     const QRect switchButton(mapToGlobal(SwitchButton2->pos()), SwitchButton2->size());
+    m_pointer = ptr;
     behaviour.mouseStep(ptr, window, switchButton, desk);
 }
 
@@ -542,6 +659,7 @@ bool TVennicClockDlg::eventFilter(QObject *watched, QEvent *event)
 void TVennicClockDlg::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange) {
+        endRest(false);
         if (isActiveWindow())
             behaviour.activated();
         else
@@ -608,6 +726,7 @@ void TVennicClockDlg::FileMessage(const QByteArray &data)
     const int zero = data.indexOf('\0');
     FileMessageText = QString::fromUtf8(zero >= 0 ? data.left(zero) : data);
     behaviour.fileMessagePending = true;
+    endRest(false);
     const QString notify = folders.notifySound();
     using horalux::platform::SystemSound;
     using horalux::platform::systemSound;

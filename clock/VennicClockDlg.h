@@ -5,10 +5,12 @@
 #include "ClockLayout.h"
 #include "ClockSettings.h"
 #include "Folders.h"
+#include "IdleRhythm.h"
 #include "WindowBehaviour.h"
 #include "controls/NewCheckBox.h"
 #include "controls/SwitchButton.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QStringList>
@@ -28,6 +30,7 @@ class MusicControl;
 class TMusicControlPanel;
 class TShellLink;
 class TTimeCountThread;
+class InputWatch;
 class TimeEvents;
 class TimeEventsWindowHost;
 class TitleStripTracker;
@@ -76,6 +79,11 @@ public:
     // What the title strip repeats of the clock.
     TitleStripClock titleStripClock() const;
     void Timer1Timer();
+    // The heartbeat's work: the face, then the title strip.
+    void HeartbeatRun();
+    // Resting: the tick and the heartbeat stopped while nothing can change
+    // but the time; woken by input anywhere, a file message, or the time.
+    bool resting() const { return m_resting; }
 
     // Current-time button and the on/off boxes.
     void SwitchButton2Click();
@@ -186,6 +194,12 @@ protected:
 
 private:
     FaceInputs faceInputs() const;
+    bool atRest();
+    void considerRest();
+    void beginRest();
+    void restingWake();
+    void scheduleRestingWake();
+    void endRest(bool input);
     void placeControls();
     void buildPopupMenu();
     void setPanelShown(bool shown);
@@ -216,6 +230,15 @@ private:
     QPoint m_dragOffset;
 
     std::unique_ptr<TTimeCountThread> m_heartbeat;
+    // Rest.
+    InputWatch *m_inputWatch = nullptr;
+    QTimer *m_restTimer = nullptr;
+    QElapsedTimer m_restClock;
+    IdleRhythm m_rhythm;
+    bool m_resting = false;
+    PointerState m_pointer;
+    PointerState m_restPointer;
+    decltype(std::declval<WindowBehaviour>().restKey()) m_restKey;
     std::unique_ptr<TimeEventsWindowHost> m_timeEventsHost;
     QString m_executablePath;
     std::unique_ptr<OptionWindowHost> m_optionHost;

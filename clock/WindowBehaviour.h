@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tuple>
+
 #include "ClockSettings.h"
 
 #include <QPoint>
@@ -38,6 +40,7 @@ struct PointerState {
     bool primaryHeld = false;
     bool ctrl = false;
     bool alt = false;
+    bool operator==(const PointerState &) const = default;
 };
 
 // Facts of the desktop for one tick.
@@ -86,6 +89,16 @@ public:
     static int fadeAlpha(int analve, int d);
     // Where the window goes to stay inside the screen and clear of the taskbar.
     static QPoint keptInside(QRect window, const DesktopFacts &desktop);
+
+    // Everything a mouse step may change: a step that leaves it as it was,
+    // with the pointer where it was, changes nothing when repeated.
+    auto restKey() const
+    {
+        return std::make_tuple(ModeFlag, HiddenFlag, DialogOpen, MenuOpen, WindowActive, FadeAlpha,
+                               ProximityLevel, ReturnCountdown, heldCounter, HeldLongEnough, PanelOpen,
+                               NormalDisplayChecked, fileMessagePending, OverCurrentTimeButton,
+                               distanceFadeActive, alpha20Applied, lastDistance, m_ctrlHeld);
+    }
 
     void makeOpaque();
     void startFadeIn();

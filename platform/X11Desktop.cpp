@@ -159,10 +159,10 @@ int primaryButton()
     return button;
 }
 
-Pointer pointer()
+Pointer pointer(Display *on)
 {
     Pointer p;
-    Display *d = display();
+    Display *d = on ? on : display();
     if (!d)
         return p;
     // The root window always exists: no error trap (and no extra round trip) needed.

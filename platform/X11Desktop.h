@@ -7,6 +7,8 @@
 // Facts of the X11 desktop the clock reads every tick (pointer, keys, work
 // area, active and top window, screen saver). Every call tolerates windows
 // that vanish meanwhile; without X11 (Wayland, offscreen) they answer "unknown".
+typedef struct _XDisplay Display;
+
 namespace X11Desktop {
 
 bool available();
@@ -18,7 +20,8 @@ struct Pointer {
     bool ctrl = false;
     bool alt = false;
 };
-Pointer pointer();
+// On Qt's connection, or on another one of the same display.
+Pointer pointer(Display *on = nullptr);
 
 // 1 = left, 2 = right when the pointer mapping swaps the first two buttons.
 int primaryButton();

@@ -29,6 +29,19 @@ bool TTimeCountThread::stopRequested() const
     return m_state->stop;
 }
 
+void TTimeCountThread::setPaused(bool paused)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->paused = paused;
+    m_state->wake.wakeAll();
+}
+
+bool TTimeCountThread::paused() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->paused;
+}
+
 int TTimeCountThread::runs() const
 {
     QMutexLocker lock(&m_state->mutex);
@@ -73,9 +86,14 @@ void TTimeCountThread::run()
             state->wake.wait(&state->mutex);
         if (state->stop)
             return;
-        // Sleep; a stop request ends the sleep without another run.
+        // Sleep; a stop request ends the sleep without another run. Paused,
+        // sleep until resumed; the sleep's time is then long over.
         QDeadlineTimer deadline(PeriodMs);
-        while (!state->stop && !deadline.hasExpired())
-            state->wake.wait(&state->mutex, deadline);
+        while (!state->stop && (state->paused || !deadline.hasExpired())) {
+            if (state->paused)
+                state->wake.wait(&state->mutex);
+            else
+                state->wake.wait(&state->mutex, deadline);
+        }
     }
 }

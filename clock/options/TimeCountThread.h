@@ -27,6 +27,11 @@ public:
     void requestStop();
     bool stopRequested() const;
 
+    // A paused heartbeat sleeps until it is resumed (or stopped); the resting
+    // clock draws its face itself meanwhile. Resuming runs it at once.
+    void setPaused(bool paused);
+    bool paused() const;
+
     // Runs done in the GUI thread so far (tests).
     int runs() const;
 
@@ -40,6 +45,7 @@ private:
         QMutex mutex;
         QWaitCondition wake;
         bool stop = false;
+        bool paused = false;
         bool runDone = false;
         int runs = 0;
     };

@@ -1,0 +1,258 @@
+// A resting clock: the rhythm that replaces the tick and the heartbeat while
+// nothing moves, the calls it makes up for, and the cheaper drawing that a
+// once-a-second clock relies on (partial updates, shaped-text and line fast
+// paths) giving the very same pixels.
+#include "support/TestSupport.h"
+#include "Canvas.h"
+#include "ClockFace.h"
+#include "IdleRhythm.h"
+#include "TimeSource.h"
+#include "options/TimeCountThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using horalux::test::pumpFor;
+using horalux::test::waitFor;
+
+TEST(IdleRhythm, RestsOnlyAfterASecondOfQuietTicks)
+{
+    IdleRhythm r;
+    for (int i = 1; i < IdleRhythm::QuietTicks; ++i)
+        EXPECT_FALSE(r.tick(true)) << i;
+    EXPECT_FALSE(r.tick(false)) << "a busy tick starts the quiet over";
+    for (int i = 1; i < IdleRhythm::QuietTicks; ++i)
+        EXPECT_FALSE(r.tick(true)) << i;
+    EXPECT_TRUE(r.tick(true));
+    r.wake();
+    EXPECT_FALSE(r.tick(true)) << "woken: the quiet starts over";
+}
+
+TEST(IdleRhythm, MakesUpForTheHeartbeatCallsOfTheTimeThatPassed)
+{
+    struct Case {
+        const char *name;
+        qint64 at; // ms after the last call
+        int beats;
+    };
+    // Each case continues from the previous one.
+    const Case cases[] = {
+        {"a second later: four calls", 1000, 4},
+        {"just after: still one call", 1010, 1},
+        {"the remainder counts on", 1010 + 240 + 990, 4},
+        {"a long sleep", 1010 + 240 + 990 + 3'600'000, 14400},
+    };
+    IdleRhythm r;
+    r.beatAt(0);
+    for (const Case &c : cases)
+        EXPECT_EQ(r.takeBeats(c.at), c.beats) << c.name;
+}
+
+TEST(IdleRhythm, WakesJustAfterTheNextSecondOrAtTheFlip)
+{
+    struct Case {
+        const char *name;
+        int msInSecond, beatsToFlip;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"early in the second", 10, 0, 990 + IdleRhythm::SecondMarginMs},
+        {"late in the second", 995, 0, 5 + IdleRhythm::SecondMarginMs},
+        {"the flip comes first", 10, 2, 500},
+        {"the flip is further than the second", 900, 21, 100 + IdleRhythm::SecondMarginMs},
+        {"the flip is due now", 10, 0 + 1, 250},
+    };
+    for (const Case &c : cases) {
+        IdleRhythm r;
+        r.beatAt(1000);
+        EXPECT_EQ(r.nextWakeIn(1000, c.msInSecond, c.beatsToFlip), c.expected) << c.name;
+    }
+    IdleRhythm late;
+    late.beatAt(0);
+    EXPECT_EQ(late.nextWakeIn(900, 500, 1), 0) << "an overdue flip wakes at once";
+}
+
+class RestingFace : public ::testing::Test {
+protected:
+    ScopedManualTime time{QDateTime(QDate(2026, 12, 12), QTime(9, 41, 7))};
+    QImage bitmap = [] {
+        QImage img(133, 103, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        return img;
+    }();
+};
+
+TEST_F(RestingFace, CallsMadeUpForFlipLikeCallsMade)
+{
+    // Normal display flips the date and time box every 21 calls; a resting
+    // clock that passes n calls and makes one must show what n + 1 calls show.
+    FaceInputs in;
+    in.modeFlag = true;
+    for (int n : {0, 1, 19, 20, 21, 40, 41, 42, 100}) {
+        ClockFace called, passed;
+        QImage a = bitmap, b = bitmap;
+        called.draw(a, true, in);
+        passed.draw(b, true, in);
+        for (int i = 0; i < n; ++i)
+            called.draw(a, false, in);
+        passed.passCalls(n - 1, true);
+        if (n > 0)
+            passed.draw(b, false, in);
+        EXPECT_EQ(called.showDateFlag(), passed.showDateFlag()) << n << " calls";
+        EXPECT_EQ(called.callsUntilFlip(), passed.callsUntilFlip()) << n << " calls";
+    }
+    ClockFace hidden;
+    hidden.passCalls(30, false);
+    EXPECT_EQ(hidden.callsUntilFlip(), ClockFace::FlipCalls) << "no flip counting outside normal display";
+}
+
+TEST_F(RestingFace, RoutineUpdateCoversEveryChangedPixel)
+{
+    // Only the changed part is sent to the screen: a pixel that changed
+    // outside it would stay stale on the screen.
+    ClockFace face;
+    for (bool modeFlag : {false, true}) {
+        FaceInputs in;
+        in.modeFlag = modeFlag;
+        in.proximityLevel = 200;
+        face.draw(bitmap, true, in);
+        for (int step = 0; step < 200; ++step) {
+            const QImage before = bitmap.copy();
+            time.source().advanceMs(step % 7 == 0 ? 250 : 1000);
+            if (!face.draw(bitmap, false, in))
+                continue;
+            const QRect changed = face.changedRect();
+            for (int y = 0; y < bitmap.height(); ++y)
+                for (int x = 0; x < bitmap.width(); ++x)
+                    if (bitmap.pixel(x, y) != before.pixel(x, y)) {
+                        ASSERT_TRUE(changed.contains(x, y)) << "pixel " << x << "," << y << " at step " << step;
+                        if (face.dialCopied())
+                            ASSERT_TRUE(face.routineMayChange(QRect(x, y, 1, 1)))
+                                << "pixel " << x << "," << y << " at step " << step;
+                    }
+        }
+    }
+}
+
+TEST(CanvasFastPaths, LinesAndOutlinesKeepTheCanvasRules)
+{
+    // Straight lines and one-pixel outlines are filled instead of stroked;
+    // they must still exclude the end point and the right and bottom edges.
+    auto pixels = [](const QImage &img) {
+        QSet<QPair<int, int>> set;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) == 0)
+                    set.insert({x, y});
+        return set;
+    };
+    auto bresenham = [](QPoint a, QPoint b) {
+        QSet<QPair<int, int>> set;
+        int x0 = a.x(), y0 = a.y();
+        const int dx = std::abs(b.x() - x0), dy = -std::abs(b.y() - y0);
+        const int sx = x0 < b.x() ? 1 : -1, sy = y0 < b.y() ? 1 : -1;
+        int err = dx + dy;
+        while (!(x0 == b.x() && y0 == b.y())) {
+            set.insert({x0, y0});
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+        return set;
+    };
+    struct Line {
+        const char *name;
+        QPoint from, to;
+    };
+    const Line lines[] = {
+        {"right", {2, 5}, {9, 5}},       {"left", {9, 5}, {2, 5}},     {"down", {4, 1}, {4, 8}},
+        {"up", {4, 8}, {4, 1}},          {"one pixel", {3, 3}, {4, 3}}, {"none", {3, 3}, {3, 3}},
+        {"diagonal", {1, 1}, {11, 7}},   {"steep", {7, 0}, {5, 11}},   {"off the edge", {-3, 2}, {5, 2}},
+    };
+    for (const Line &l : lines) {
+        QImage img(12, 12, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            Canvas c(&img);
+            c.setPen(0, 1);
+            c.moveTo(l.from.x(), l.from.y());
+            c.lineTo(l.to.x(), l.to.y());
+        }
+        QSet<QPair<int, int>> expected;
+        for (const auto &p : bresenham(l.from, l.to))
+            if (p.first >= 0 && p.second >= 0 && p.first < 12 && p.second < 12)
+                expected.insert(p);
+        EXPECT_EQ(pixels(img), expected) << l.name;
+    }
+
+    QImage img(12, 12, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        Canvas c(&img);
+        c.setPen(0, 1);
+        c.setBrush(0xFFFFFF);
+        c.rectangle(2, 3, 8, 7);
+    }
+    QSet<QPair<int, int>> outline;
+    for (int x = 2; x < 8; ++x)
+        outline << QPair<int, int>{x, 3} << QPair<int, int>{x, 6};
+    for (int y = 3; y < 7; ++y)
+        outline << QPair<int, int>{2, y} << QPair<int, int>{7, y};
+    EXPECT_EQ(pixels(img), outline) << "rectangle 2,3 to 8,7 excludes column 8 and row 7";
+}
+
+TEST(CanvasFastPaths, MeasuredAndWrittenTextMatchTheFont)
+{
+    // Shaped texts are kept between drawings; a new font must not reuse them.
+    QImage a(60, 20, QImage::Format_RGB32), b(60, 20, QImage::Format_RGB32);
+    QFont small(QStringLiteral("IPAPGothic"));
+    small.setPixelSize(10);
+    QFont large = small;
+    large.setPixelSize(16);
+    for (const QFont &f : {small, large, small}) {
+        a.fill(Qt::white);
+        b.fill(Qt::white);
+        Canvas c(&a);
+        c.setFont(f);
+        c.setFontColor(0);
+        c.setBrushClear();
+        EXPECT_EQ(c.textWidth(QStringLiteral("12:34:56")), QFontMetrics(f).horizontalAdvance("12:34:56"))
+            << f.pixelSize();
+        c.textOut(2, 1, QStringLiteral("12:34:56"));
+        c.flush();
+        QPainter p(&b);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(2, 1 + QFontMetrics(f).ascent()), QStringLiteral("12:34:56"));
+        p.end();
+        EXPECT_EQ(a, b) << "text of " << f.pixelSize() << " px as the painter writes it";
+    }
+}
+
+TEST(Heartbeat, PausedSleepsUntilResumedAndThenRunsAtOnce)
+{
+    QObject target;
+    int runs = 0;
+    TTimeCountThread thread(&target, [&] { ++runs; });
+    ASSERT_TRUE(waitFor([&] { return runs >= 1; }, 2000));
+    thread.setPaused(true);
+    pumpFor(300); // a run queued before the pause may still come
+    const int paused = runs;
+    pumpFor(800);
+    EXPECT_EQ(runs, paused) << "no runs while paused";
+    QElapsedTimer t;
+    t.start();
+    thread.setPaused(false);
+    ASSERT_TRUE(waitFor([&] { return runs > paused; }, 2000));
+    EXPECT_LT(t.elapsed(), 200) << "resuming runs at once, not after a whole period";
+    thread.setPaused(true);
+    thread.requestStop(); // a paused heartbeat still stops
+}

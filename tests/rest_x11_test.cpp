@@ -1,0 +1,128 @@
+// The resting clock under a real X server: left alone it stops its 100 ms
+// tick and its heartbeat, yet draws every second and keeps its time events;
+// input anywhere on the screen, or a file message, wakes it at once.
+#include "support/TestSupport.h"
+#include "ClockFace.h"
+#include "TimeEvents.h"
+#include "TimeSource.h"
+#include "VennicClockDlg.h"
+#include "options/TimeCountThread.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using horalux::test::pumpFor;
+using horalux::test::waitFor;
+
+namespace {
+
+void xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start("xdotool", args);
+    p.waitForFinished(10000);
+}
+
+class RestingClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs Xvfb and openbox";
+        // The pointer far from the clock, so nothing near it moves.
+        xdotool({"mousemove", "20", "600"});
+    }
+    void open()
+    {
+        clock = std::make_unique<TVennicClockDlg>(horalux::test::programDir());
+        clock->show();
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        TimeSource::install(nullptr);
+        pumpFor(100);
+    }
+    std::unique_ptr<TVennicClockDlg> clock;
+};
+
+} // namespace
+
+TEST_F(RestingClock, RestsWhenNothingMovesYetDrawsEverySecond)
+{
+    open();
+    ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 5000)) << "a clock left alone comes to rest";
+    EXPECT_FALSE(clock->Timer1->isActive());
+    pumpFor(300); // a heartbeat run queued before the pause may still come
+    const int beats = clock->heartbeat()->runs();
+    int drawn = 0;
+    QObject::connect(clock.get(), &TVennicClockDlg::faceDrawn, clock.get(), [&] { ++drawn; });
+    pumpFor(3100);
+    EXPECT_TRUE(clock->resting());
+    EXPECT_EQ(clock->heartbeat()->runs(), beats) << "the heartbeat sleeps";
+    EXPECT_GE(drawn, 3) << "every new second is still drawn";
+    EXPECT_LE(drawn, 5) << "and not much more";
+    EXPECT_EQ(clock->face.lastDrawnSecond(), TimeSource::instance().now().time().second())
+        << "the face shows the current second";
+}
+
+TEST_F(RestingClock, InputAnywhereWakesItAtOnce)
+{
+    struct Case {
+        const char *name;
+        QStringList args;
+        int withinMs;
+    };
+    const Case cases[] = {
+        // As a mouse moves it.
+        {"the pointer moves", {"mousemove_relative", "--", "40", "-30"}, 600},
+        {"a key goes down and up", {"key", "shift"}, 600},
+        {"the pointer moves back", {"mousemove_relative", "--", "-40", "30"}, 600},
+        // A warp is no input: the next second's look at the pointer sees it.
+        {"the pointer is warped", {"mousemove", "700", "500"}, 1300},
+    };
+    open();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 5000)) << c.name;
+        QElapsedTimer t;
+        t.start();
+        xdotool(c.args);
+        EXPECT_TRUE(waitFor([&] { return !clock->resting(); }, 1500)) << c.name;
+        EXPECT_LT(t.elapsed(), c.withinMs) << c.name;
+        EXPECT_TRUE(clock->Timer1->isActive()) << c.name;
+    }
+}
+
+TEST_F(RestingClock, FileMessageWakesIt)
+{
+    open();
+    ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 5000));
+    clock->FileMessage(QByteArray("/tmp/a.mp3\n"));
+    EXPECT_FALSE(clock->resting());
+    EXPECT_TRUE(clock->Timer1->isActive()) << "the next tick hands the files over";
+    // The tick would open the settings dialog: not in this test.
+    clock->Timer1->stop();
+    clock->behaviour.fileMessagePending = false;
+}
+
+TEST_F(RestingClock, TimeEventsStillFireOnTheirMinute)
+{
+    // 09:59:57 now; the alarm at 10:00 with beeps and no sound file.
+    const QDateTime start(QDate::currentDate(), QTime(9, 59, 57, 200));
+    TimeSource::install(std::make_unique<SystemTimeSource>(start));
+    open();
+    clock->settings.hour = 10;
+    clock->settings.min = 0;
+    clock->settings.almpath = QStringLiteral("/nonexistent/alarm.wav");
+    clock->settings.beepSw = true;
+    clock->NewCheckBox2->SetChecked(true);
+    ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 2500)) << "at rest before the alarm minute";
+    ASSERT_LT(TimeSource::instance().now().time(), QTime(10, 0));
+    ASSERT_TRUE(waitFor([&] { return clock->timeEvents->BeepActive; }, 3000)) << "the alarm fired";
+    EXPECT_EQ(TimeSource::instance().now().time().minute(), 0);
+    EXPECT_LT(TimeSource::instance().now().time().second(), 1) << "on the first second of its minute";
+    EXPECT_FALSE(clock->resting()) << "beeping needs the tick";
+    clock->NewCheckBox2->SetChecked(false);
+    clock->timeEvents->BeepActive = false;
+}
