@@ -1,5 +1,7 @@
 #include "TitleStrip.h"
 
+#include <algorithm>
+
 #include "FaceDrawing.h"
 #include "TextBytes.h"
 #include "TimeEvents.h"
@@ -111,6 +113,24 @@ QString TitleStripText::musicText(const TitleStripPointer &pointer, const TitleS
     if (m_musicPhase > 0)
         --m_musicPhase;
     return QStringLiteral("[♪") + part;
+}
+
+void TitleStripText::passSteps(int n, bool onTitleBar)
+{
+    if (n <= 0)
+        return;
+    if (!m_lastMusicCaption.isEmpty())
+        m_musicPhase = std::max(0, m_musicPhase - n);
+    // The rotation rests while the mouse is on the title bar.
+    if (onTitleBar)
+        return;
+    if (n <= m_countdown) {
+        m_countdown -= n;
+        return;
+    }
+    const int after = n - m_countdown - 1; // steps after the first move on
+    m_rotation = (m_rotation + 1 + after / kRotationSteps) % 3;
+    m_countdown = kRotationSteps - 1 - after % kRotationSteps;
 }
 
 QString TitleStripText::compose(const QString &title, const TitleStripPointer &pointer, const TitleStripClock &clock)

@@ -54,6 +54,12 @@ public:
     bool takeForStrip(const QString &text, const QString &title);
     const QString &lastShown() const { return m_lastShown; }
 
+    // Counts n compositions a resting clock did not make, with the pointer
+    // where it was.
+    void passSteps(int n, bool onTitleBar);
+    // Compositions until the rotation moves on.
+    int stepsToRotation() const { return m_countdown + 1; }
+
     int rotationIndex() const { return m_rotation; }
     int musicPhase() const { return m_musicPhase; }
 

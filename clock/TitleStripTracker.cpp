@@ -57,8 +57,42 @@ void TitleStripTracker::compose(const TitleStripClock &clock)
     m_halfRate = !m_halfRate;
     if (!m_halfRate)
         return;
+    composeNow(clock);
+}
+
+void TitleStripTracker::composeResting(const TitleStripClock &clock, int beats)
+{
+    if (beats <= 0)
+        return;
+    // Every second heartbeat call composes; m_halfRate: the last one did.
+    const int compositions = m_halfRate ? beats / 2 : (beats + 1) / 2;
+    if (beats % 2)
+        m_halfRate = !m_halfRate;
+    if (compositions == 0)
+        return;
+    m_text.passSteps(compositions - 1, m_onTitleBar);
+    composeNow(clock);
+}
+
+int TitleStripTracker::beatsToRotation() const
+{
+    if (!m_target || m_onTitleBar || !(m_settings.titlebar & 0x020))
+        return 0;
+    const int steps = m_text.stepsToRotation();
+    return m_halfRate ? 2 * steps : 2 * steps - 1;
+}
+
+void TitleStripTracker::composeNow(const TitleStripClock &clock)
+{
     if (!(m_settings.titlebar & ClockSettings::TitleShowInfo)) {
         destroyStrip();
+        return;
+    }
+    if (m_quiet && m_target) {
+        // Nothing moved since the last composition: only the time is new.
+        const QString text = m_text.compose(m_title, m_where, clock);
+        if (m_text.takeForStrip(text, m_title) && m_strip)
+            m_strip->SetCaption(u' ' + text);
         return;
     }
     const unsigned long fg = X11Desktop::activeWindow();
@@ -86,6 +120,8 @@ void TitleStripTracker::compose(const TitleStripClock &clock)
     const X11Desktop::Pointer pointer = X11Desktop::pointer();
     const TitleStripPointer where =
         pointer.known ? TitleStripPlacement::pointerOn(facts, pointer.pos) : TitleStripPointer{};
+    m_onTitleBar = where.onTitleBar;
+    m_where = where;
     const QString text = m_text.compose(m_title, where, clock);
     if (m_text.takeForStrip(text, m_title) && m_strip)
         m_strip->SetCaption(u' ' + text);
@@ -113,7 +149,8 @@ void TitleStripTracker::place(unsigned long window)
 
 void TitleStripTracker::track()
 {
-    if (!(m_settings.titlebar & ClockSettings::TitleShowInfo))
+    m_moved = false;
+    if ((m_quiet && m_target) || !(m_settings.titlebar & ClockSettings::TitleShowInfo))
         return;
     TitleStripTarget facts;
     bool visible = false;
@@ -125,8 +162,10 @@ void TitleStripTracker::track()
     if (!m_strip)
         return;
     const QRect rect = TitleStripPlacement::stripRect(facts, facts.captionHeight);
-    if (m_strip->geometry() != rect)
+    if (m_strip->geometry() != rect) {
         m_strip->setGeometry(rect);
+        m_moved = true;
+    }
     if (!m_strip->isVisible() || X11Desktop::topLevelAbove(m_target) != m_strip->internalWinId())
         fixZOrder();
 }
@@ -135,6 +174,7 @@ void TitleStripTracker::fixZOrder()
 {
     if (!m_strip || !m_target)
         return;
+    m_moved = true;
     X11Desktop::stackAbove(m_strip->winId(), m_target);
     if (!m_strip->isVisible())
         m_strip->show();
@@ -148,12 +188,15 @@ void TitleStripTracker::setFontSize(int points)
 
 void TitleStripTracker::hideStrip()
 {
-    if (m_strip && m_strip->isVisible())
+    if (m_strip && m_strip->isVisible()) {
         m_strip->hide();
+        m_moved = true;
+    }
 }
 
 void TitleStripTracker::forgetTarget()
 {
+    m_moved = m_moved || m_target != 0;
     m_target = 0;
     m_title.clear();
 }

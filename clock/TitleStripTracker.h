@@ -24,8 +24,21 @@ public:
 
     // Every heartbeat call (250 ms); composes on every second one.
     void compose(const TitleStripClock &clock);
+    // A resting clock's wake in place of beats heartbeat calls: the
+    // compositions they stand for are counted and one is made, so the time
+    // in the strip is the current one.
+    void composeResting(const TitleStripClock &clock, int beats);
+    // Heartbeat calls until the composition that moves the rotation on (0: none coming).
+    int beatsToRotation() const;
     // Every tick: follows the target, hides the strip when it lost the foreground.
     void track();
+    // The last tick found the strip where it was (or no strip, as before).
+    bool settled() const { return !m_moved; }
+    // Quiet: the clock rests and a watch on the target, its title and the
+    // foreground stands guard, so nothing of them is asked again; tracking
+    // pauses and compositions only bring the time up to date. Without a
+    // target every composition still looks for one.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
     // A new "t_fontsize" applies to a strip at once.
     void setFontSize(int points);
     // The clock closes: the strip goes with it.
@@ -48,12 +61,17 @@ private:
     void fixZOrder();
     void hideStrip();
     void forgetTarget();
+    void composeNow(const TitleStripClock &clock);
 
     const ClockSettings &m_settings;
     QWidget *m_clock;
     QPointer<TWndTitleDlg> m_strip;
     TitleStripText m_text;
     bool m_halfRate = false;
+    bool m_moved = false;
+    bool m_onTitleBar = false;
+    bool m_quiet = false;
+    TitleStripPointer m_where;
     unsigned long m_target = 0;
     QString m_title;
     // The target's kind, read when it became the target.

@@ -23,6 +23,7 @@
 #include "platform/X11Desktop.h"
 
 #include <QActionGroup>
+#include <algorithm>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -408,8 +409,10 @@ bool TVennicClockDlg::atRest()
         return false;
     if (DialogOpen || OptionDlg || behaviour.MenuOpen || behaviour.fileMessagePending)
         return false;
-    // The strip follows other windows.
-    if (settings.titlebar & ClockSettings::TitleShowInfo)
+    // The strip follows other windows: it rests once it stays where it is;
+    // the watch wakes the clock when its window moves or another takes the
+    // foreground.
+    if ((settings.titlebar & ClockSettings::TitleShowInfo) && !titleStrip->settled())
         return false;
     if (!timeEvents->atRest())
         return false;
@@ -433,7 +436,13 @@ void TVennicClockDlg::beginRest()
     Timer1->stop();
     if (m_heartbeat)
         m_heartbeat->setPaused(true);
-    m_inputWatch->arm();
+    // The strip's window, or the foreground window that may become one (a
+    // title it gets).
+    unsigned long watched = 0;
+    if (settings.titlebar & ClockSettings::TitleShowInfo)
+        watched = titleStrip->target() ? titleStrip->target() : X11Desktop::activeWindow();
+    m_inputWatch->arm(watched);
+    titleStrip->setQuiet(m_inputWatch->armed());
     m_rhythm.beatAt(m_restClock.elapsed());
     scheduleRestingWake();
 }
@@ -441,8 +450,10 @@ void TVennicClockDlg::beginRest()
 void TVennicClockDlg::scheduleRestingWake()
 {
     const int msInSecond = TimeSource::instance().now().time().msec();
-    const int flip = ModeFlag ? face.callsUntilFlip() : 0;
-    m_restTimer->start(int(m_rhythm.nextWakeIn(m_restClock.elapsed(), msInSecond, flip)));
+    int event = ModeFlag ? face.callsUntilFlip() : 0;
+    if (const int rotation = titleStrip->beatsToRotation(); rotation > 0)
+        event = event > 0 ? std::min(event, rotation) : rotation;
+    m_restTimer->start(int(m_rhythm.nextWakeIn(m_restClock.elapsed(), msInSecond, event)));
 }
 
 void TVennicClockDlg::restingWake()
@@ -450,9 +461,15 @@ void TVennicClockDlg::restingWake()
     if (!m_resting)
         return;
     const int beats = m_rhythm.takeBeats(m_restClock.elapsed());
-    Timer1Timer();
-    face.passCalls(beats - 1, ModeFlag);
-    HeartbeatRun();
+    {
+        // The few questions of a resting clock go over the watch's own connection.
+        X11Desktop::UseConnection quiet(m_inputWatch->connection());
+        Timer1Timer();
+        face.passCalls(beats - 1, ModeFlag);
+        DrawFace(false);
+        titleStrip->composeResting(titleStripClock(), beats);
+    }
+    m_inputWatch->questionsDone();
     if (!atRest()) {
         endRest(false);
         return;
@@ -468,6 +485,7 @@ void TVennicClockDlg::endRest(bool input)
     m_resting = false;
     m_restTimer->stop();
     m_inputWatch->disarm();
+    titleStrip->setQuiet(false);
     if (m_closed)
         return;
     Timer1->start();
@@ -543,9 +561,7 @@ void TVennicClockDlg::Timer1Timer()
 void TVennicClockDlg::MouseStep()
 {
     PointerState ptr;
-    // Resting, the clock asks on its own connection: no round trip through
-    // Qt's event thread.
-    if (const X11Desktop::Pointer p = m_resting ? m_inputWatch->pointer() : X11Desktop::pointer(); p.known) {
+    if (const X11Desktop::Pointer p = X11Desktop::pointer(); p.known) {
         ptr.pos = p.pos;
         ptr.primaryHeld = p.primaryHeld;
         ptr.ctrl = p.ctrl;

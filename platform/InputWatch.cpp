@@ -95,8 +95,8 @@ void InputWatch::select(bool on)
     events.mask = mask;
     tolerant(d, [&] {
         XISelectEvents(d, m_root, &events, 1);
+        XSelectInput(d, m_root, on ? PropertyChangeMask : NoEventMask);
         if (m_window) {
-            XSelectInput(d, m_root, on ? PropertyChangeMask : NoEventMask);
             XSelectInput(d, m_window, on ? PropertyChangeMask | StructureNotifyMask : NoEventMask);
             if (m_frame && m_frame != m_window)
                 XSelectInput(d, m_frame, on ? StructureNotifyMask : NoEventMask);
@@ -130,15 +130,14 @@ void InputWatch::disarm()
     m_window = m_frame = 0;
 }
 
-X11Desktop::Pointer InputWatch::pointer()
+void InputWatch::questionsDone()
 {
     if (!m_display)
-        return {};
-    const X11Desktop::Pointer p = X11Desktop::pointer(m_display);
-    // Events read while waiting for the reply do not wake the notifier.
+        return;
+    XFlush(m_display);
+    // Events read while waiting for replies do not wake the notifier.
     if (XEventsQueued(m_display, QueuedAlready) > 0)
         QTimer::singleShot(0, this, &InputWatch::drain);
-    return p;
 }
 
 void InputWatch::drain()

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "X11Desktop.h"
-
 #include <QObject>
 
 class QSocketNotifier;
+typedef struct _XDisplay Display;
 
 // Tells when anything happens on the X11 desktop that a resting clock must
 // react to: the pointer moves, a button or key goes down or up anywhere
@@ -31,9 +30,10 @@ public:
     void disarm();
     bool armed() const { return m_armed; }
 
-    // The pointer and the keys, asked on this connection (a warped pointer
-    // moves without any input event).
-    X11Desktop::Pointer pointer();
+    // This connection, for the questions a resting clock asks; call
+    // questionsDone() after them.
+    Display *connection() const { return m_display; }
+    void questionsDone();
 
 signals:
     void activity();

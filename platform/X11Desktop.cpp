@@ -16,8 +16,12 @@ namespace X11Desktop {
 
 namespace {
 
+Display *connectionOverride = nullptr;
+
 Display *display()
 {
+    if (connectionOverride)
+        return connectionOverride;
     auto *app = qGuiApp;
     if (!app)
         return nullptr;
@@ -145,6 +149,14 @@ Window topLevelOf(Display *d, Window w)
 
 bool available() { return display() != nullptr; }
 
+UseConnection::UseConnection(Display *d) : m_previous(connectionOverride)
+{
+    if (d)
+        connectionOverride = d;
+}
+
+UseConnection::~UseConnection() { connectionOverride = m_previous; }
+
 int primaryButton()
 {
     // Probed once, as the clock reads the swapped-button setting at start.
@@ -159,10 +171,10 @@ int primaryButton()
     return button;
 }
 
-Pointer pointer(Display *on)
+Pointer pointer()
 {
     Pointer p;
-    Display *d = on ? on : display();
+    Display *d = display();
     if (!d)
         return p;
     // The root window always exists: no error trap (and no extra round trip) needed.

@@ -13,6 +13,20 @@ namespace X11Desktop {
 
 bool available();
 
+// While it lives, every call here asks on connection d (of the same display)
+// instead of Qt's; for a clock that rests, so that its few questions do not
+// wake Qt's event thread. GUI thread only.
+class UseConnection {
+public:
+    explicit UseConnection(Display *d);
+    ~UseConnection();
+    UseConnection(const UseConnection &) = delete;
+    UseConnection &operator=(const UseConnection &) = delete;
+
+private:
+    Display *m_previous;
+};
+
 struct Pointer {
     bool known = false;
     QPoint pos;
@@ -20,8 +34,7 @@ struct Pointer {
     bool ctrl = false;
     bool alt = false;
 };
-// On Qt's connection, or on another one of the same display.
-Pointer pointer(Display *on = nullptr);
+Pointer pointer();
 
 // 1 = left, 2 = right when the pointer mapping swaps the first two buttons.
 int primaryButton();

@@ -6,6 +6,7 @@
 #include "Canvas.h"
 #include "ClockFace.h"
 #include "IdleRhythm.h"
+#include "TitleStrip.h"
 #include "TimeSource.h"
 #include "options/TimeCountThread.h"
 
@@ -255,4 +256,26 @@ TEST(Heartbeat, PausedSleepsUntilResumedAndThenRunsAtOnce)
     EXPECT_LT(t.elapsed(), 200) << "resuming runs at once, not after a whole period";
     thread.setPaused(true);
     thread.requestStop(); // a paused heartbeat still stops
+}
+
+TEST(RestingStrip, StepsPassedOverTurnTheRotationLikeCompositions)
+{
+    // A resting clock counts the strip's compositions it did not make; the
+    // local time / city rotation must come out where n compositions put it.
+    TitleStripClock clock;
+    clock.titlebar = 0x08;
+    clock.now = QDateTime(QDate(2026, 12, 12), QTime(9, 0));
+    for (bool onTitleBar : {false, true}) {
+        TitleStripPointer where;
+        where.onTitleBar = onTitleBar;
+        for (int n : {1, 2, 12, 13, 14, 26, 27, 40, 100}) {
+            TitleStripText made, passed;
+            for (int i = 0; i < n; ++i)
+                made.compose(QStringLiteral("Window"), where, clock);
+            passed.passSteps(n - 1, onTitleBar);
+            passed.compose(QStringLiteral("Window"), where, clock);
+            EXPECT_EQ(passed.rotationIndex(), made.rotationIndex()) << n << (onTitleBar ? " on the title bar" : "");
+            EXPECT_EQ(passed.stepsToRotation(), made.stepsToRotation()) << n;
+        }
+    }
 }

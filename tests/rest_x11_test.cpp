@@ -5,7 +5,9 @@
 #include "ClockFace.h"
 #include "TimeEvents.h"
 #include "TimeSource.h"
+#include "TitleStripTracker.h"
 #include "VennicClockDlg.h"
+#include "options/WndTitleDlg.h"
 #include "options/TimeCountThread.h"
 
 #include <QElapsedTimer>
@@ -125,4 +127,48 @@ TEST_F(RestingClock, TimeEventsStillFireOnTheirMinute)
     EXPECT_FALSE(clock->resting()) << "beeping needs the tick";
     clock->NewCheckBox2->SetChecked(false);
     clock->timeEvents->BeepActive = false;
+}
+
+TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
+{
+    QProcess target;
+    target.start("xmessage", {"-name", "restTarget", "-title", "rest target", "-geometry", "400x100+200+300", "hi"});
+    ASSERT_TRUE(target.waitForStarted());
+    QString id;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QProcess p;
+            p.start("xdotool", {"search", "--classname", "^restTarget$"});
+            p.waitForFinished(5000);
+            id = QString::fromUtf8(p.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+            return !id.isEmpty();
+        },
+        10000));
+    open();
+    clock->settings.titlebar = ClockSettings::TitleShowInfo;
+    xdotool({"windowactivate", "--sync", id});
+    xdotool({"mousemove", "20", "600"});
+    auto strip = [&] { return clock->titleStrip->strip(); };
+    ASSERT_TRUE(waitFor([&] { return strip() && strip()->isVisible(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 5000)) << "a strip that stays where it is lets the clock rest";
+
+    // The time in the strip keeps up while resting.
+    pumpFor(2100);
+    EXPECT_TRUE(clock->resting());
+    const QString now = TimeSource::instance().now().time().toString(QStringLiteral("hh:mm:ss"));
+    const QString before = TimeSource::instance().now().addSecs(-1).time().toString(QStringLiteral("hh:mm:ss"));
+    const QString shown = clock->titleStrip->text().lastShown();
+    EXPECT_TRUE(shown.contains(now) || shown.contains(before)) << qPrintable(shown);
+
+    // Moving the window wakes the clock and the strip follows.
+    const QRect was = strip()->geometry();
+    xdotool({"windowmove", id, "260", "380"});
+    EXPECT_TRUE(waitFor([&] { return strip()->geometry().topLeft() == was.topLeft() + QPoint(60, 80); }, 1000))
+        << "the strip follows the moved window";
+    // A new title shows at once too.
+    ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 5000));
+    xdotool({"set_window", "--name", "renamed target", id});
+    EXPECT_TRUE(waitFor([&] { return clock->titleStrip->targetTitle() == QStringLiteral("renamed target"); }, 1500));
+    target.kill();
+    target.waitForFinished();
 }

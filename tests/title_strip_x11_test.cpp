@@ -255,8 +255,10 @@ TEST_F(TitleStripX11, TurningTheOptionOffRemovesTheStrip)
     pumpFor(600);
     EXPECT_EQ(strip(), nullptr) << "not placed again";
 
+    // Set behind the clock's back (not through its settings dialog): a
+    // resting clock sees it at its next second.
     clock->settings.titlebar = ClockSettings::TitleShowInfo;
-    EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 1000)) << "back when turned on again";
+    EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 2000)) << "back when turned on again";
 }
 
 namespace {
