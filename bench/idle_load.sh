@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Idle load of the clock against xclock (-analog -update 1) under the same
-# Xvfb + openbox: CPU seconds per minute, their ratio, resident memory, and the
-# clock's time from process start to its first painted frame.
-#   bench/idle_load.sh [seconds]     (default 60 each)
+# Xvfb + openbox, all running side by side over the same seconds (so that a
+# busy moment of the machine weighs on each alike): CPU seconds per minute,
+# share of one core, ratio to xclock, resident memory, and the clock's time
+# from process start to its first painted frame. Measured twice: the clock
+# alone, and the clock with its title strip over an active xterm.
+#   bench/idle_load.sh [seconds]     (default 60)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 cd "$HORALUX_ROOT"
@@ -10,37 +13,82 @@ seconds=${1:-60}
 install_packages >/dev/null
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DHORALUX_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
-trap stop_x EXIT
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  stop_x
+  rm -rf "$work"
+}
+trap cleanup EXIT
 start_x
-hz=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{ s = $0; sub(/^.*\) /, "", s); split(s, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
+# CPU time of every thread in nanoseconds (clock ticks are too coarse here:
+# 0.1 % of a core is 6 ticks a minute).
+cpu_ns() { local t=0 a; for f in /proc/"$1"/task/*/schedstat; do read -r a _ <"$f" && t=$((t + a)); done; echo "$t"; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+# Times the main thread went to sleep (waits for the server count too).
+wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"; }
 
-measure() { # name command...
-  local name=$1; shift
-  local log; log=$(mktemp)
-  HORALUX_REPORT_FIRST_FRAME=1 "$@" 2>"$log" &
-  local pid=$!
-  sleep 8 # settle: start-up is not idle load
-  local t0; t0=$(cpu_ticks "$pid")
-  sleep "$seconds"
-  local t1; t1=$(cpu_ticks "$pid")
-  local rss; rss=$(rss_kb "$pid")
-  echo "$name user+sys ticks: $(awk '{ s = $0; sub(/^.*\) /, "", s); split(s, f, " "); print f[12] "+" f[13] }' "/proc/$pid/stat")" >&2
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  local cpu_per_min; cpu_per_min=$(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.4f", d / hz * 60 / s }')
-  local frame; frame=$(grep -o 'first frame: [0-9]* ms' "$log" | grep -o '[0-9]*' || true)
-  rm -f "$log"
-  echo "$name $cpu_per_min $rss ${frame:-}"
+# A clock of its own: its own settings, data and instance lock; its pid in $started.
+start_clock() { # name titlebar position
+  local home="$work/$1"
+  mkdir -p "$home/config/Vennic" "$home/data" "$home/run"
+  chmod 700 "$home/run"
+  # Placed apart, so that neither clock sits under the other's pointer path.
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vennic\\Horalux]\r\n"statup"=dword:00000000\r\n"titlebar"=dword:%08x\r\n"anaxy"=dword:%08x\r\n' \
+    "$2" "$3" >"$home/config/Vennic/Horalux.reg"
+  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+    HORALUX_REPORT_FIRST_FRAME=1 build/release/Horalux/Clock >/dev/null 2>"$home/log" &
+  started=$!
+  pids+=("$started")
 }
 
-clock=$(measure Horalux build/release/Horalux/Clock)
-xclock=$(measure xclock xclock -analog -update 1)
-read -r _ c_cpu c_rss c_frame <<<"$clock"
-read -r _ x_cpu x_rss _ <<<"$xclock"
-echo "idle load over ${seconds} s (CPU seconds per minute, resident memory):"
-printf '  %-8s %8s s/min  %6d KiB  (%.3f %% of one core)\n' Horalux "$c_cpu" "$c_rss" "$(awk -v c="$c_cpu" 'BEGIN { print c / 60 * 100 }')"
-printf '  %-8s %8s s/min  %6d KiB  (%.3f %% of one core)\n' xclock "$x_cpu" "$x_rss" "$(awk -v c="$x_cpu" 'BEGIN { print c / 60 * 100 }')"
-awk -v c="$c_cpu" -v x="$x_cpu" 'BEGIN { if (x > 0) printf "  ratio Horalux/xclock CPU: %.2f\n", c / x; else print "  ratio: xclock used no measurable CPU" }'
-echo "  Horalux first painted frame: ${c_frame:-?} ms after process start (target < 300 ms)"
+xterm -T "idle benchmark" -geometry 80x12+200+300 -e sleep 100000 >/dev/null 2>&1 &
+pids+=($!)
+target=""
+for _ in $(seq 1 50); do
+  target=$(xdotool search --name '^idle benchmark$' 2>/dev/null | head -1 || true)
+  [ -n "$target" ] && break
+  sleep 0.1
+done
+[ -n "$target" ] || { echo "xterm did not appear" >&2; exit 1; }
+
+start_clock plain 0 $(( (20 << 16) | 20 )); plain=$started
+start_clock strip 8 $(( (1100 << 16) | 20 )); strip=$started
+xclock -analog -update 1 -geometry 120x120+900+20 2>/dev/null &
+xclock_pid=$!; pids+=("$xclock_pid")
+sleep 2
+xdotool windowactivate --sync "$target" >/dev/null 2>&1 || true
+# The pointer where nothing is, then hands off: this is idle load.
+xdotool mousemove 1000 700 >/dev/null 2>&1 || true
+sleep 6 # settle: start-up is not idle load
+strips=$(xwininfo -root -children | grep -c '"TWndTitleDlg' || true)
+
+declare -A t0 w0
+for p in "$plain" "$strip" "$xclock_pid"; do t0[$p]=$(cpu_ns "$p"); w0[$p]=$(wakes "$p"); done
+sleep "$seconds"
+declare -A used rss woke
+for p in "$plain" "$strip" "$xclock_pid"; do
+  used[$p]=$(( $(cpu_ns "$p") - t0[$p] ))
+  woke[$p]=$(awk -v w=$(( $(wakes "$p") - w0[$p] )) -v s="$seconds" 'BEGIN { printf "%.1f", w / s }')
+  rss[$p]=$(rss_kb "$p")
+done
+
+per_min() { awk -v ns="$1" -v s="$seconds" 'BEGIN { printf "%.4f", ns / 1e9 * 60 / s }'; }
+share() { awk -v ns="$1" -v s="$seconds" 'BEGIN { printf "%.3f", ns / 1e9 / s * 100 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+x=${used[$xclock_pid]}
+echo "idle load over ${seconds} s, side by side (CPU seconds per minute, share of one core, resident memory):"
+line() { # label pid [target]
+  local u=${used[$2]}
+  printf '  %-30s %7s s/min %6.3f %% %6d KiB %5s sleeps/s' "$1" "$(per_min "$u")" "$(share "$u")" "${rss[$2]}" "${woke[$2]}"
+  [ -n "${3:-}" ] && printf '  ratio to xclock %s  (target < %s %%)' "$(ratio "$u" "$x")" "$3"
+  echo
+}
+line "Horalux" "$plain" 0.1
+line "Horalux, title strip on xterm" "$strip" 0.2
+line "xclock -analog -update 1" "$xclock_pid"
+echo "  title strip windows shown: $strips"
+frame=$(grep -o 'first frame: [0-9]* ms' "$work/plain/log" | grep -o '[0-9]*' || true)
+echo "  Horalux first painted frame: ${frame:-?} ms after process start (target < 300 ms)"

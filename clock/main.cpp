@@ -42,6 +42,11 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // The clock repaints a small picture once a second; shared-memory upload
+    // would cost a round trip to the server and a wake-up of Qt's event
+    // thread each time.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
