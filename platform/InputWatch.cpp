@@ -1,4 +1,5 @@
 #include "InputWatch.h"
+#include "X11Desktop.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -23,23 +24,6 @@ template <class F> void tolerant(Display *d, F requests)
     requests();
     XSync(d, False);
     XSetErrorHandler(old);
-}
-
-Window frameOf(Display *d, Window w)
-{
-    const Window root = DefaultRootWindow(d);
-    for (int depth = 0; depth < 32 && w != None; ++depth) {
-        Window r = None, parent = None, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(d, w, &r, &parent, &children, &count))
-            return None;
-        if (children)
-            XFree(children);
-        if (parent == root || parent == None)
-            return w;
-        w = parent;
-    }
-    return None;
 }
 
 } // namespace
@@ -113,7 +97,10 @@ void InputWatch::arm(unsigned long window)
     // What came before this moment is no news.
     XSync(m_display, True);
     m_window = window;
-    m_frame = window ? frameOf(m_display, window) : 0;
+    {
+        X11Desktop::UseConnection own(m_display);
+        m_frame = X11Desktop::topLevel(window);
+    }
     m_armed = true;
     select(true);
     // Events read while waiting for the server do not wake the notifier.

@@ -455,4 +455,13 @@ void stackAbove(unsigned long window, unsigned long sibling)
     XConfigureWindow(d, Window(window), CWSibling | CWStackMode, &changes);
 }
 
+unsigned long topLevel(unsigned long window)
+{
+    Display *d = display();
+    if (!d || !window)
+        return 0;
+    ErrorTrap trap(d);
+    return topLevelOf(d, Window(window));
+}
+
 } // namespace X11Desktop

@@ -89,6 +89,9 @@ WindowKind windowKind(unsigned long window);
 // Unmanaged windows count too, which the window manager's own list
 // (_NET_CLIENT_LIST_STACKING) leaves out.
 unsigned long topLevelAbove(unsigned long window);
+// The child of the root that holds window (its frame under a window
+// manager); 0 when it vanished.
+unsigned long topLevel(unsigned long window);
 
 // Stacks an unmanaged (override-redirect) window directly above the other
 // window's top-level, without moving or mapping it.
