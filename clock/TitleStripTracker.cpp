@@ -82,6 +82,12 @@ int TitleStripTracker::beatsToRotation() const
     return m_halfRate ? 2 * steps : 2 * steps - 1;
 }
 
+bool TitleStripTracker::foregroundChanged() const
+{
+    const unsigned long fg = X11Desktop::activeWindow();
+    return fg != m_lastForeground || TextBytes::left(X11Desktop::windowTitle(fg), kTitleBytes) != m_lastForegroundTitle;
+}
+
 void TitleStripTracker::composeNow(const TitleStripClock &clock)
 {
     if (!(m_settings.titlebar & ClockSettings::TitleShowInfo)) {
@@ -97,6 +103,8 @@ void TitleStripTracker::composeNow(const TitleStripClock &clock)
     }
     const unsigned long fg = X11Desktop::activeWindow();
     const QString title = TextBytes::left(X11Desktop::windowTitle(fg), kTitleBytes);
+    m_lastForeground = fg;
+    m_lastForegroundTitle = title;
     if (fg != m_target) {
         if (!suitable(fg, title)) {
             forgetTarget();

@@ -34,6 +34,8 @@ public:
     void track();
     // The last tick found the strip where it was (or no strip, as before).
     bool settled() const { return !m_moved; }
+    // The foreground window or its title is not what the last composition read.
+    bool foregroundChanged() const;
     // Quiet: the clock rests and a watch on the target, its title and the
     // foreground stands guard, so nothing of them is asked again; tracking
     // pauses and compositions only bring the time up to date. Without a
@@ -71,6 +73,8 @@ private:
     bool m_moved = false;
     bool m_onTitleBar = false;
     bool m_quiet = false;
+    unsigned long m_lastForeground = 0;
+    QString m_lastForegroundTitle;
     TitleStripPointer m_where;
     unsigned long m_target = 0;
     QString m_title;

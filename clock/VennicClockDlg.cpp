@@ -442,6 +442,14 @@ void TVennicClockDlg::beginRest()
     if (settings.titlebar & ClockSettings::TitleShowInfo)
         watched = titleStrip->target() ? titleStrip->target() : X11Desktop::activeWindow();
     m_inputWatch->arm(watched);
+    // What changed while the watch was being set up would go unseen: look once more.
+    if (settings.titlebar & ClockSettings::TitleShowInfo) {
+        titleStrip->track();
+        if (!titleStrip->settled() || titleStrip->foregroundChanged()) {
+            endRest(false);
+            return;
+        }
+    }
     titleStrip->setQuiet(m_inputWatch->armed());
     m_rhythm.beatAt(m_restClock.elapsed());
     scheduleRestingWake();
