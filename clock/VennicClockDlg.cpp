@@ -23,7 +23,6 @@
 #include "platform/X11Desktop.h"
 
 #include <QActionGroup>
-#include <algorithm>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -39,6 +38,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 

@@ -36,12 +36,6 @@ void TTimeCountThread::setPaused(bool paused)
     m_state->wake.wakeAll();
 }
 
-bool TTimeCountThread::paused() const
-{
-    QMutexLocker lock(&m_state->mutex);
-    return m_state->paused;
-}
-
 int TTimeCountThread::runs() const
 {
     QMutexLocker lock(&m_state->mutex);

@@ -30,7 +30,6 @@ public:
     // A paused heartbeat sleeps until it is resumed (or stopped); the resting
     // clock draws its face itself meanwhile. Resuming runs it at once.
     void setPaused(bool paused);
-    bool paused() const;
 
     // Runs done in the GUI thread so far (tests).
     int runs() const;
