@@ -5,7 +5,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 QColor toQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
@@ -22,9 +24,53 @@ QPen penFor(TColor color, int width)
     return pen;
 }
 
+// Formats whose opaque pixels are the plain 0xFFRRGGBB words: fills and copies
+// may write them directly, with the very pixels the painter would give.
+bool directFormat(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+uint32_t directPixel(TColor c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
 } // namespace
 
 Canvas::Canvas(QImage *image) : m_image(image) {}
+
+void Canvas::fillPixels(QRect r, TColor color)
+{
+    // A painter for a few rows of pixels costs more than the pixels.
+    r &= m_image->rect();
+    if (r.isEmpty())
+        return;
+    if (!directFormat(*m_image)) {
+        painter().fillRect(r, toQColor(color));
+        return;
+    }
+    const uint32_t v = directPixel(color);
+    uchar *bits = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::fill_n(reinterpret_cast<uint32_t *>(bits + y * stride) + r.left(), r.width(), v);
+}
+
+void Canvas::drawImage(QPoint at, const QImage &image)
+{
+    // An opaque picture onto an opaque picture is a copy of rows.
+    const QRect target = QRect(at, image.size()) & m_image->rect();
+    if (!directFormat(*m_image) || image.format() != QImage::Format_RGB32 ||
+        image.devicePixelRatio() != m_image->devicePixelRatio()) {
+        painter().drawImage(at, image);
+        return;
+    }
+    if (target.isEmpty())
+        return;
+    const qsizetype srcStride = image.bytesPerLine(), dstStride = m_image->bytesPerLine();
+    const uchar *src = image.constBits() + (target.top() - at.y()) * srcStride + (target.left() - at.x()) * 4;
+    uchar *dst = m_image->bits() + target.top() * dstStride + target.left() * 4;
+    for (int y = 0; y < target.height(); ++y, src += srcStride, dst += dstStride)
+        std::memcpy(dst, src, size_t(target.width()) * 4);
+}
 
 Canvas::~Canvas() { flush(); }
 
@@ -66,18 +112,17 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2)
 {
     if (x2 <= x1 || y2 <= y1)
         return;
-    QPainter &p = painter();
     if (!m_brushClear)
-        p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toQColor(m_brushColor));
+        fillPixels(QRect(x1, y1, x2 - x1, y2 - y1), m_brushColor);
     if (m_penWidth <= 1) {
         // The outline of a one-pixel pen is four rows of pixels: filled, not stroked.
-        const QColor c = toQColor(m_penColor);
-        p.fillRect(QRect(x1, y1, x2 - x1, 1), c);
-        p.fillRect(QRect(x1, y2 - 1, x2 - x1, 1), c);
-        p.fillRect(QRect(x1, y1, 1, y2 - y1), c);
-        p.fillRect(QRect(x2 - 1, y1, 1, y2 - y1), c);
+        fillPixels(QRect(x1, y1, x2 - x1, 1), m_penColor);
+        fillPixels(QRect(x1, y2 - 1, x2 - x1, 1), m_penColor);
+        fillPixels(QRect(x1, y1, 1, y2 - y1), m_penColor);
+        fillPixels(QRect(x2 - 1, y1, 1, y2 - y1), m_penColor);
         return;
     }
+    QPainter &p = painter();
     p.setPen(penFor(m_penColor, m_penWidth));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
@@ -87,7 +132,7 @@ void Canvas::fillRect(int x1, int y1, int x2, int y2, TColor color)
 {
     if (x2 <= x1 || y2 <= y1)
         return;
-    painter().fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toQColor(color));
+    fillPixels(QRect(x1, y1, x2 - x1, y2 - y1), color);
 }
 
 void Canvas::ellipse(int x1, int y1, int x2, int y2)
@@ -130,7 +175,7 @@ void Canvas::lineTo(int x, int y)
                                            QPoint(x, std::max(from.y(), y < from.y() ? y + 1 : y - 1)))
                                    : QRect(QPoint(std::min(from.x(), x < from.x() ? x + 1 : x - 1), y),
                                            QPoint(std::max(from.x(), x < from.x() ? x + 1 : x - 1), y));
-        painter().fillRect(span, toQColor(m_penColor));
+        fillPixels(span, m_penColor);
         return;
     }
     // Otherwise Bresenham; the pixels go out in one call, a call per pixel
@@ -155,6 +200,14 @@ void Canvas::lineTo(int x, int y)
     }
     if (points.isEmpty())
         return;
+    if (directFormat(*m_image)) {
+        const uint32_t v = directPixel(m_penColor);
+        uchar *bits = m_image->bits();
+        const qsizetype stride = m_image->bytesPerLine();
+        for (const QPoint &pt : points)
+            reinterpret_cast<uint32_t *>(bits + pt.y() * stride)[pt.x()] = v;
+        return;
+    }
     QPainter &p = painter();
     QPen pen(toQColor(m_penColor), 1);
     pen.setCapStyle(Qt::SquareCap);
@@ -167,11 +220,11 @@ const Canvas::ShapedText &Canvas::shaped(const QString &text) const
     // The face writes the same few texts every second (and measures each
     // before writing it): shaping them once is enough.
     static thread_local QHash<QString, ShapedText> cache;
-    static thread_local QString cacheFont;
-    const QString fontKey = m_font.key();
-    if (fontKey != cacheFont || cache.size() > 64) {
+    static thread_local QFont cacheFont;
+    // Compared as fonts: the font's key is a string built anew each time.
+    if (!(m_font == cacheFont) || cache.size() > 64) {
         cache.clear();
-        cacheFont = fontKey;
+        cacheFont = m_font;
     }
     auto it = cache.find(text);
     if (it == cache.end()) {
@@ -216,5 +269,5 @@ void Canvas::setPixel(int x, int y, TColor c)
 {
     if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height())
         return;
-    painter().fillRect(QRect(x, y, 1, 1), toQColor(c));
+    fillPixels(QRect(x, y, 1, 1), c);
 }

@@ -73,12 +73,14 @@ public:
     int textWidth(const QString &text) const;
     int textHeight(const QString &text) const;
 
-    void drawImage(QPoint at, const QImage &image) { painter().drawImage(at, image); }
+    void drawImage(QPoint at, const QImage &image);
 
     TColor pixel(int x, int y) const;
     void setPixel(int x, int y, TColor c);
 
 private:
+    // Fills r (clipped to the image) with an opaque colour.
+    void fillPixels(QRect r, TColor color);
     QPainter &painter();
     // The painter with the current pen and brush, for outlined shapes.
     QPainter &shapePainter();

@@ -44,7 +44,7 @@ ClockFace::Hms ClockFace::splitShownSeconds(int countMode)
 
 bool ClockFace::routineMayChange(QRect r) const
 {
-    if (r.intersects(m_boxesChanged))
+    if (r.intersects(m_boxesChanged) || r.intersects(m_dialChanged))
         return true;
     const int nx = std::clamp(FaceCentre.x(), r.left(), r.right());
     const int ny = std::clamp(FaceCentre.y(), r.top(), r.bottom());
@@ -61,6 +61,29 @@ void ClockFace::passCalls(int n, bool modeFlag)
         m_showDateFlag = !m_showDateFlag;
     m_flipCalls = total % FlipCalls;
 }
+
+namespace {
+
+// The smallest rectangle holding every pixel in which a and b (of one size) differ.
+QRect differingRect(const QImage &a, const QImage &b)
+{
+    QRect r;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *ra = reinterpret_cast<const uint32_t *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const uint32_t *>(b.constScanLine(y));
+        int first = 0, last = a.width() - 1;
+        while (first <= last && ra[first] == rb[first])
+            ++first;
+        if (first > last)
+            continue;
+        while (ra[last] == rb[last])
+            --last;
+        r |= QRect(first, y, last - first + 1, 1);
+    }
+    return r;
+}
+
+} // namespace
 
 bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
 {
@@ -148,12 +171,22 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     // then copied.
     const DialKey key{dial.brush,    dial.numerals, dial.accent, second % 15 == 0 ? second / 15 : -1,
                       m_fontPoints, markColor};
-    if (!m_dialCache.isNull() && key == m_dialKey) {
-        canvas.drawImage(dialRect.topLeft(), m_dialCache);
+    const auto entryFor = [this](const DialKey &k) {
+        return std::find_if(m_dials.begin(), m_dials.end(), [&](const DialEntry &e) { return e.key == k; });
+    };
+    if (const auto found = entryFor(key); found != m_dials.end()) {
+        canvas.drawImage(dialRect.topLeft(), found->image);
         m_dialCopied = true;
-        // Only the hands and the box change.
+        m_dialChanged = QRect();
+        if (!(key == m_dialKey)) {
+            // Another quarter's dial than the one in the picture: only where the two differ.
+            const auto shown = entryFor(m_dialKey);
+            m_dialChanged = shown == m_dials.end() ? dialRect
+                                                   : differingRect(shown->image, found->image).translated(dialRect.topLeft());
+        }
+        // Otherwise only the hands and the box change.
         m_changed = QRect(FaceCentre - QPoint(HandsReach, HandsReach), FaceCentre + QPoint(HandsReach, HandsReach)) |
-                    m_lastBox;
+                    m_lastBox | m_dialChanged;
     } else {
         drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
         canvas.setFontColor(markColor);
@@ -161,15 +194,29 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
         canvas.setBrushClear();
         canvas.textOut(32, 26, QStringLiteral("Vennic"));
         canvas.flush();
-        m_dialCache = bitmap.copy(dialRect);
-        m_dialKey = key;
+        // New colours or fonts make the kept dials useless.
+        DialKey plain = key;
+        plain.quarter = -1;
+        if (!m_dials.empty()) {
+            DialKey kept = m_dials.front().key;
+            kept.quarter = -1;
+            if (!(kept == plain))
+                m_dials.clear();
+        }
+        m_dials.push_back({key, bitmap.copy(dialRect)});
         m_changed = dialRect;
         m_dialCopied = false;
+        m_dialChanged = QRect();
     }
+    m_dialKey = key;
 
     // Box frame with its sunken edge.
     canvas.setFont(m_gothicFont);
-    const int tw = canvas.textWidth(m_boxText);
+    // Inside the box: its own brush in high colour, else the dial.
+    const TextStamps::Style boxStyle{m_gothicFont, m_boxColor, in.highColor ? 0xFFFBEEu : dial.brush, in.highColor,
+                                     0xE0E0E0};
+    const int stampedWidth = m_stamps.width(m_boxText, boxStyle);
+    const int tw = stampedWidth >= 0 ? stampedWidth : canvas.textWidth(m_boxText);
     const int x0 = FaceCentre.x() - tw / 2;
     if (in.highColor) {
         canvas.setPen(0, 1);
@@ -193,12 +240,14 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     canvas.setBrushClear();
 
     // Box text, with a soft shadow in high colour.
-    if (in.highColor) {
-        canvas.setFontColor(0xE0E0E0);
-        canvas.textOut(x0 + 1, 68, m_boxText);
+    if (stampedWidth < 0 || !m_stamps.write(bitmap, x0, 67, m_boxText, boxStyle)) {
+        if (in.highColor) {
+            canvas.setFontColor(0xE0E0E0);
+            canvas.textOut(x0 + 1, 68, m_boxText);
+        }
+        canvas.setFontColor(m_boxColor);
+        canvas.textOut(x0, 67, m_boxText);
     }
-    canvas.setFontColor(m_boxColor);
-    canvas.textOut(x0, 67, m_boxText);
 
     // Hands.
     const int minuteAngle = minuteSecondAngle(t.minute(), second);
@@ -220,8 +269,32 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
         lc.flush();
         m_handsLayer = layer;
         m_handsKey = hands;
+        // Aliased pens leave only opaque and clear pixels: the opaque ones
+        // are all there is to lay over the face.
+        m_handsInk.clear();
+        m_handsOpaque = true;
+        for (int y = 0; y < layer.height(); ++y) {
+            const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
+            for (int x = 0; x < layer.width(); ++x) {
+                const uint32_t a = row[x] >> 24;
+                if (a == 255)
+                    m_handsInk.push_back({QPoint(x, y) + handsRect.topLeft(), row[x]});
+                else if (a != 0)
+                    m_handsOpaque = false;
+            }
+        }
     }
-    canvas.drawImage(handsRect.topLeft(), m_handsLayer);
+    if (m_handsOpaque && bitmap.format() == QImage::Format_RGB32) {
+        const QRect bounds = bitmap.rect();
+        uchar *bits = bitmap.bits();
+        const qsizetype stride = bitmap.bytesPerLine();
+        for (const auto &[at, pixel] : m_handsInk) {
+            if (bounds.contains(at))
+                reinterpret_cast<uint32_t *>(bits + at.y() * stride)[at.x()] = pixel;
+        }
+    } else {
+        canvas.drawImage(handsRect.topLeft(), m_handsLayer);
+    }
     drawHand(canvas, FaceCentre, minuteSecondAngle(second, 0), {0, 15, 37, 0x404040}, in.highColor);
 
     // Hub.

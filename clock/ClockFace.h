@@ -2,11 +2,14 @@
 
 #include "Canvas.h"
 #include "ColorScheme.h"
+#include "TextStamps.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // What the face drawing needs to know of the window's state.
 struct FaceInputs {
@@ -39,7 +42,7 @@ public:
     void setScheme(const AppliedScheme &scheme)
     {
         m_scheme = scheme;
-        m_dialCache = QImage(); // drawn over the new picture next time
+        m_dials.clear(); // drawn over the new picture next time
         m_lastFrame = FrameKey{};
     }
     const AppliedScheme &scheme() const { return m_scheme; }
@@ -116,8 +119,17 @@ private:
         TColor markColor = 0;
         bool operator==(const DialKey &) const = default;
     };
+    // The key of the dial in the picture now.
     DialKey m_dialKey;
-    QImage m_dialCache;
+    // The plain dial and its four emphasised quarters, so that a quarter
+    // coming and going is a copy, not a drawing.
+    struct DialEntry {
+        DialKey key;
+        QImage image;
+    };
+    std::vector<DialEntry> m_dials;
+    // Where the dial copied last differs from the one before it.
+    QRect m_dialChanged;
 
     // What the last picture showed.
     struct FrameKey {
@@ -141,6 +153,11 @@ private:
     };
     HandsKey m_handsKey;
     QImage m_handsLayer;
+    // The layer's opaque pixels, in the picture's coordinates; whether
+    // those are all it has.
+    std::vector<std::pair<QPoint, uint32_t>> m_handsInk;
+    bool m_handsOpaque = false;
+    TextStamps m_stamps;
     // Where the last drawing may have changed the picture.
     QRect m_changed;
     bool m_dialCopied = false;

@@ -47,27 +47,39 @@ uint32_t blend(uint32_t pixel, TColor c, int weight)
 
 namespace {
 
-void blendAt(QImage &image, int x, int y, TColor c, int weight)
+// The rows of an opaque RGB32 image, taken once per line.
+struct Rows {
+    uchar *bits;
+    qsizetype stride;
+    int width, height;
+    explicit Rows(QImage &image)
+        : bits(image.bits()), stride(image.bytesPerLine()), width(image.width()), height(image.height())
+    {
+    }
+};
+
+void blendAt(const Rows &rows, int x, int y, TColor c, int weight)
 {
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+    if (x < 0 || y < 0 || x >= rows.width || y >= rows.height)
         return;
-    auto *row = reinterpret_cast<uint32_t *>(image.scanLine(y));
+    auto *pixel = reinterpret_cast<uint32_t *>(rows.bits + y * rows.stride) + x;
     // The image is opaque RGB32: keep its top byte set.
-    row[x] = blend(row[x], c, weight) | 0xFF000000u;
+    *pixel = blend(*pixel, c, weight) | 0xFF000000u;
 }
 
 } // namespace
 
 void antiAliasedLine(QImage &image, int x0, int y0, int x1, int y1, TColor c)
 {
+    const Rows rows(image);
     if (std::abs(y1 - y0) < std::abs(x1 - x0)) {
         int y = y0 * 65536;
         const int step = (x1 == x0) ? 0 : (y1 - y0) * 65536 / (x1 - x0);
         const int dir = x1 > x0 ? 1 : -1;
         for (int x = x0; x != x1; x += dir) {
             const int f = (y / 256) & 255;
-            blendAt(image, x, y / 65536, c, 255 - f);
-            blendAt(image, x, y / 65536 + 1, c, f);
+            blendAt(rows, x, y / 65536, c, 255 - f);
+            blendAt(rows, x, y / 65536 + 1, c, f);
             y += dir > 0 ? step : -step;
         }
     } else {
@@ -76,8 +88,8 @@ void antiAliasedLine(QImage &image, int x0, int y0, int x1, int y1, TColor c)
         const int dir = y1 > y0 ? 1 : -1;
         for (int y = y0; y != y1; y += dir) {
             const int f = (x / 256) & 255;
-            blendAt(image, x / 65536, y, c, 255 - f);
-            blendAt(image, x / 65536 + 1, y, c, f);
+            blendAt(rows, x / 65536, y, c, 255 - f);
+            blendAt(rows, x / 65536 + 1, y, c, f);
             x += dir > 0 ? step : -step;
         }
     }

@@ -24,6 +24,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
@@ -41,14 +42,65 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+bool TFaceImage::present(const QRegion &region)
+{
+    // The few changed pixels of a resting second go straight into the
+    // window's backing store and out to the server: Qt's repaint round
+    // (paint event, region arithmetic, painter set-up) costs far more than
+    // the pixels themselves.
+    QWidget *top = window();
+    QWindow *handle = top->windowHandle();
+    QBackingStore *store = top->backingStore();
+    if (bitmap.isNull() || parentWidget() != top || !store || !handle || !handle->isExposed()
+        || handle->devicePixelRatio() != 1.0 || top->graphicsEffect() || graphicsEffect() || !children().isEmpty())
+        return false;
+    const QRegion mine = region & bitmap.rect();
+    if (mine.isEmpty())
+        return true;
+    const QPoint at = mapTo(top, QPoint());
+    const QRegion target = mine.translated(at);
+    // Whatever lies over the face must be painted by Qt.
+    const QObjectList &siblings = top->children();
+    for (qsizetype i = siblings.indexOf(this) + 1; i > 0 && i < siblings.size(); ++i) {
+        const auto *w = qobject_cast<const QWidget *>(siblings.at(i));
+        if (w && w->isVisible() && target.intersects(w->geometry()))
+            return false;
+    }
+    store->beginPaint(target);
+    QPaintDevice *device = store->paintDevice();
+    auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    const bool fits = image && image->depth() == 32 && QRect(QPoint(), image->size()).contains(target.boundingRect())
+                      && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
+                          || image->format() == QImage::Format_ARGB32_Premultiplied);
+    // Writing must not detach the store's image (a copy would take the pixels).
+    const uchar *shared = fits ? image->constBits() : nullptr;
+    if (!fits || image->bits() != shared) {
+        store->endPaint();
+        return false;
+    }
+    // RGB32 pixels carry an opaque alpha byte: the same words serve all three formats.
+    for (const QRect &r : mine) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(image->scanLine(y + at.y()) + (r.left() + at.x()) * 4, bitmap.constScanLine(y) + r.left() * 4,
+                        size_t(r.width()) * 4);
+    }
+    store->endPaint();
+    store->flush(target, handle);
+    return true;
+}
 
 void TFaceImage::paintEvent(QPaintEvent *event)
 {
-    // Only what changed: copying the whole picture each second would also
-    // wake Qt's helper threads for the larger copy.
+    // Only what changed, rectangle by rectangle: a copy under one rectangle
+    // is a plain row copy, while one under a ragged clip goes through span
+    // blending and, past some 96 rows, wakes Qt's helper threads.
     QPainter p(this);
-    const QRect r = event->rect();
-    p.drawImage(r.topLeft(), bitmap, r);
+    for (const QRect &r : event->region()) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), bitmap, r);
+    }
     // Start-up time probe for the benchmarks.
     static bool reported = qEnvironmentVariableIsEmpty("HORALUX_REPORT_FIRST_FRAME");
     if (!reported && !bitmap.isNull()) {
@@ -374,7 +426,7 @@ bool TVennicClockDlg::DrawFace(bool forced)
     if (forced || m_citiesDrawn) {
         Image1->update();
     } else if (!face.dialCopied()) {
-        Image1->update(face.changedRect());
+        present(face.changedRect());
     } else {
         // Controls over the face that no routine change reaches are not
         // painted again.
@@ -384,10 +436,17 @@ bool TVennicClockDlg::DrawFace(bool forced)
             if (w->isVisible() && !face.routineMayChange(g))
                 region -= g;
         }
-        Image1->update(region);
+        present(region);
     }
     emit faceDrawn();
     return true;
+}
+
+void TVennicClockDlg::present(const QRegion &region)
+{
+    // Awake, Qt paints as usual; resting, the face goes out by itself.
+    if (!m_resting || !Image1->present(region))
+        Image1->update(region);
 }
 
 void TVennicClockDlg::HeartbeatRun()
@@ -472,9 +531,11 @@ void TVennicClockDlg::restingWake()
     {
         // The few questions of a resting clock go over the watch's own connection.
         X11Desktop::UseConnection quiet(m_inputWatch->connection());
-        Timer1Timer();
+        // The pointer's answer comes while the face is drawn.
+        X11Desktop::askPointer();
         face.passCalls(beats - 1, ModeFlag);
         DrawFace(false);
+        Timer1Timer();
         titleStrip->composeResting(titleStripClock(), beats);
     }
     m_inputWatch->questionsDone();

@@ -47,6 +47,9 @@ class TFaceImage : public QWidget {
 public:
     explicit TFaceImage(QWidget *parent) : QWidget(parent) {}
     QImage bitmap;
+    // Puts these pixels of the bitmap on the screen at once, past Qt's
+    // repaint; false when something over the face needs Qt's painting.
+    bool present(const QRegion &region);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -73,6 +76,7 @@ public:
 
     // Face: draws when forced or the second changed; the heartbeat calls it with false.
     bool DrawFace(bool forced);
+    void present(const QRegion &region);
     void ApplyColorScheme(int n);
     void ApplyLayout();
     void UpdateTitleStrip();

@@ -4,13 +4,16 @@
 #include <QScreen>
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #ifdef HORALUX_HAVE_XSS
 #include <X11/extensions/scrnsaver.h>
 #endif
 
+#include <cstdlib>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace X11Desktop {
 
@@ -147,6 +150,24 @@ Window topLevelOf(Display *d, Window w)
 
 } // namespace
 
+namespace {
+
+// A pointer question sent ahead, whose answer the next pointer() takes.
+struct AskedPointer {
+    Display *display = nullptr;
+    xcb_query_pointer_cookie_t cookie{};
+};
+AskedPointer asked;
+
+void dropAskedPointer()
+{
+    if (asked.display)
+        xcb_discard_reply(XGetXCBConnection(asked.display), asked.cookie.sequence);
+    asked.display = nullptr;
+}
+
+} // namespace
+
 bool available() { return display() != nullptr; }
 
 UseConnection::UseConnection(Display *d) : m_previous(connectionOverride)
@@ -155,7 +176,13 @@ UseConnection::UseConnection(Display *d) : m_previous(connectionOverride)
         connectionOverride = d;
 }
 
-UseConnection::~UseConnection() { connectionOverride = m_previous; }
+UseConnection::~UseConnection()
+{
+    // A question left unanswered must not outlive the scope of its connection.
+    if (asked.display == connectionOverride)
+        dropAskedPointer();
+    connectionOverride = m_previous;
+}
 
 int primaryButton()
 {
@@ -171,6 +198,19 @@ int primaryButton()
     return button;
 }
 
+
+void askPointer()
+{
+    dropAskedPointer();
+    Display *d = display();
+    if (!d)
+        return;
+    xcb_connection_t *c = XGetXCBConnection(d);
+    asked.cookie = xcb_query_pointer(c, DefaultRootWindow(d));
+    asked.display = d;
+    xcb_flush(c);
+}
+
 Pointer pointer()
 {
     Pointer p;
@@ -178,11 +218,24 @@ Pointer pointer()
     if (!d)
         return p;
     // The root window always exists: no error trap (and no extra round trip) needed.
-    Window root = None, child = None;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
+    int rx = 0, ry = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask))
-        return p;
+    if (asked.display == d) {
+        asked.display = nullptr;
+        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(XGetXCBConnection(d), asked.cookie, nullptr);
+        if (!reply)
+            return p;
+        rx = reply->root_x;
+        ry = reply->root_y;
+        mask = reply->mask;
+        std::free(reply);
+    } else {
+        dropAskedPointer();
+        Window root = None, child = None;
+        int wx = 0, wy = 0;
+        if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask))
+            return p;
+    }
     p.known = true;
     // Qt works in device-independent pixels; X in physical ones.
     const qreal ratio = qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;

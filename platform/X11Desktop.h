@@ -35,6 +35,9 @@ struct Pointer {
     bool alt = false;
 };
 Pointer pointer();
+// Sends the pointer question ahead without waiting; the next pointer() on the
+// same connection takes its answer, so the round trip overlaps other work.
+void askPointer();
 
 // 1 = left, 2 = right when the pointer mapping swaps the first two buttons.
 int primaryButton();

@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 #include "Canvas.h"
 #include "ClockFace.h"
+#include "FaceDrawing.h"
 #include "IdleRhythm.h"
+#include "TextStamps.h"
 #include "TitleStrip.h"
 #include "TimeSource.h"
 #include "options/TimeCountThread.h"
@@ -278,4 +280,69 @@ TEST(RestingStrip, StepsPassedOverTurnTheRotationLikeCompositions)
             EXPECT_EQ(passed.stepsToRotation(), made.stepsToRotation()) << n;
         }
     }
+}
+
+TEST(TextStamps, StampedTextIsThePaintersText)
+{
+    // The box's time is laid from per-character stamps only where that gives
+    // the very pixels of writing the whole text.
+    const QString texts[] = {QStringLiteral("12:34:56"), QStringLiteral("00:00:00"), QStringLiteral("99:59:59"),
+                             QStringLiteral("07:11:01")};
+    struct Case {
+        int points;
+        TColor color, background;
+        bool shadow;
+    };
+    const Case cases[] = {
+        {9, 0x000000, 0xFFFFFF, false}, {9, 0x404040, 0xFFFBEE, true}, {9, 0x800080, 0xFFFBEE, true},
+        {9, 0xFF0000, 0xFFF5E1, false}, {12, 0x000000, 0xFFFFFF, true}, {8, 0x0000FF, 0xFFFFFF, false},
+    };
+    TextStamps stamps;
+    for (const Case &c : cases) {
+        const TextStamps::Style style{FaceDrawing::faceFont(FaceDrawing::kGothicFamily, c.points), c.color, c.background,
+                                      c.shadow, 0xE0E0E0};
+        for (const QString &text : texts) {
+            const int width = stamps.width(text, style);
+            ASSERT_EQ(width, QFontMetrics(style.font).horizontalAdvance(text)) << c.points << " pt " << text.toStdString();
+            QImage stamped(width + 10, 24, QImage::Format_RGB32), whole(stamped.size(), QImage::Format_RGB32);
+            stamped.fill(QColor(toQColor(c.background)));
+            whole.fill(QColor(toQColor(c.background)));
+            ASSERT_TRUE(stamps.write(stamped, 3, 2, text, style)) << text.toStdString();
+            TextStamps::writeWhole(whole, 3, 2, text, style);
+            EXPECT_EQ(stamped, whole) << c.points << " pt " << text.toStdString();
+        }
+    }
+}
+
+TEST(TextStamps, FollowWhatLiesUnderTheText)
+{
+    // A stamp holds the pixels it was written over: over other pixels (the
+    // box's frame moved under the text) it is written anew, never reused.
+    const TextStamps::Style style{FaceDrawing::faceFont(FaceDrawing::kGothicFamily, 9), 0, 0xFFFFFF, true, 0xE0E0E0};
+    const QString text = QStringLiteral("12:34:56");
+    TextStamps stamps;
+    auto picture = [](int lineRow) {
+        QImage img(80, 24, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        if (lineRow >= 0)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, lineRow, qRgb(0x80, 0x80, 0x80));
+        return img;
+    };
+    for (int lineRow : {-1, 8, 13, -1, 13}) {
+        QImage stamped = picture(lineRow), whole = picture(lineRow);
+        ASSERT_TRUE(stamps.write(stamped, 3, 2, text, style)) << "line at " << lineRow;
+        TextStamps::writeWhole(whole, 3, 2, text, style);
+        EXPECT_EQ(stamped, whole) << "line at " << lineRow;
+    }
+
+    QImage img = picture(-1);
+    const QImage before = img.copy();
+    EXPECT_FALSE(stamps.write(img, 3, 2, QStringLiteral("16 sun"), style)) << "letters have no stamps";
+    EXPECT_EQ(stamps.width(QStringLiteral("16 sun"), style), -1);
+    EXPECT_FALSE(stamps.write(img, 75, 2, QStringLiteral("12"), style)) << "ink past the edge";
+    EXPECT_EQ(img, before);
+    QImage other(80, 24, QImage::Format_ARGB32);
+    other.fill(Qt::white);
+    EXPECT_FALSE(stamps.write(other, 3, 2, QStringLiteral("12"), style)) << "stamps are for opaque pictures";
 }

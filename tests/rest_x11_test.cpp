@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using horalux::test::pumpFor;
@@ -67,6 +68,38 @@ TEST_F(RestingClock, RestsWhenNothingMovesYetDrawsEverySecond)
     EXPECT_LE(drawn, 5) << "and not much more";
     EXPECT_EQ(clock->face.lastDrawnSecond(), TimeSource::instance().now().time().second())
         << "the face shows the current second";
+
+    // Resting, the face goes to the window at once, past Qt's repaint: the
+    // server must show the very picture drawn, hands and box, as soon as it
+    // is drawn, second after second.
+    const QRect hands(ClockFace::FaceCentre - QPoint(40, 40), QSize(81, 81));
+    QImage shown, painted;
+    const auto c = QObject::connect(clock.get(), &TVennicClockDlg::faceDrawn, clock.get(), [&] {
+        const QPoint at = clock->Image1->mapToGlobal(hands.topLeft());
+        shown = clock->screen()
+                    ->grabWindow(0, at.x(), at.y(), hands.width(), hands.height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+        painted = clock->faceBitmap().copy(hands);
+    });
+    for (int second = 0; second < 3; ++second) {
+        shown = painted = QImage();
+        ASSERT_TRUE(waitFor([&] { return !shown.isNull(); }, 1500));
+        ASSERT_TRUE(clock->resting());
+        ASSERT_EQ(shown.size(), hands.size());
+        // Controls over the face show themselves there.
+        for (const QWidget *w : clock->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w == clock->Image1 || !w->isVisible())
+                continue;
+            const QRect over = w->geometry().translated(-clock->Image1->pos() - hands.topLeft());
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    if (over.contains(x, y))
+                        painted.setPixel(x, y, shown.pixel(x, y));
+        }
+        EXPECT_EQ(shown, painted) << "second " << second;
+    }
+    QObject::disconnect(c);
 }
 
 TEST_F(RestingClock, InputAnywhereWakesItAtOnce)

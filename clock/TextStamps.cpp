@@ -1,0 +1,216 @@
+#include "TextStamps.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStaticText>
+#include <algorithm>
+
+namespace {
+
+const QString kCharacters = QStringLiteral("0123456789:");
+// Room around the check's text.
+constexpr int Margin = 4;
+// Seconds, minutes and hours over a day need some hundreds; more are dropped.
+constexpr size_t MaxVariants = 1000;
+constexpr size_t VariantsPerPlace = 6;
+
+uint32_t opaque(TColor c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+// Each digit first and second in a pair (00, 11, … and 01, 12, …), pairs
+// between colons, at the pen positions the sums of advances give.
+QString checkText()
+{
+    QString text;
+    for (int d = 0; d < 10; ++d)
+        text += QStringLiteral("%1%1:%1%2:").arg(d).arg((d + 1) % 10);
+    return text;
+}
+
+// The pixels a character's ink may reach: a pixel or two around its line
+// box, and the shadow's. Ink beyond it would fail the check.
+QRect cellFor(int px, int y, int advance64, int height) { return QRect(px - 2, y - 1, ((advance64 + 63) >> 6) + 6, height + 3); }
+
+// The character written by the painter onto picture, the pen at pen.
+void writeCharacter(QImage &picture, QPointF pen, QChar c, const QFont &font, TColor color)
+{
+    QStaticText glyph{QString(c)};
+    glyph.setTextFormat(Qt::PlainText);
+    glyph.prepare(QTransform(), font);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(toQColor(color));
+    p.drawStaticText(pen, glyph);
+}
+
+} // namespace
+
+bool TextStamps::covers(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return kCharacters.contains(c); });
+}
+
+void TextStamps::writeWhole(QImage &image, int x, int y, const QString &text, const Style &style)
+{
+    Canvas canvas(&image);
+    canvas.setFont(style.font);
+    canvas.setBrushClear();
+    if (style.shadow) {
+        canvas.setFontColor(style.shadowColor);
+        canvas.textOut(x + 1, y + 1, text);
+    }
+    canvas.setFontColor(style.color);
+    canvas.textOut(x, y, text);
+}
+
+TextStamps::Set TextStamps::make(const Style &style)
+{
+    Set set;
+    set.style = style;
+    const QFontMetricsF metrics(style.font);
+    set.height = QFontMetrics(style.font).height();
+    for (QChar c : kCharacters)
+        set.advance64.insert(c, qRound(metrics.horizontalAdvance(c) * 64));
+
+    // The check: the stamps side by side against the painter's own text.
+    const QString text = checkText();
+    int width64 = 0;
+    for (QChar c : text)
+        width64 += set.advance64.value(c);
+    const int width = (width64 + 32) >> 6;
+    if (width != QFontMetrics(style.font).horizontalAdvance(text))
+        return set;
+    const uint32_t background = opaque(style.background);
+    QImage whole(width + 2 * Margin + 2, set.height + 2 * Margin + 1, QImage::Format_RGB32);
+    whole.fill(background);
+    writeWhole(whole, Margin, Margin, text, style);
+    QImage stamped(whole.size(), QImage::Format_RGB32);
+    stamped.fill(background);
+    set.serves = write(set, stamped, Margin, Margin, text) && stamped == whole;
+    // What was written over the check's picture serves no other.
+    set.variants.clear();
+    set.variantCount = 0;
+    return set;
+}
+
+const TextStamps::Footprint &TextStamps::footprintFor(Set &set, QChar c, int phase, bool shadow)
+{
+    const auto key = std::make_tuple(c, phase, shadow);
+    if (auto it = set.footprints.find(key); it != set.footprints.end())
+        return it->second;
+    // Written over the colour farthest from its own, every pixel the
+    // character touches at all changes.
+    const TColor color = shadow ? set.style.shadowColor : set.style.color;
+    TColor far = 0;
+    for (int shift : {0, 8, 16})
+        far |= (((color >> shift) & 0xFF) < 128 ? 0xFFu : 0u) << shift;
+    const QRect cell = cellFor(0, 0, set.advance64.value(c), set.height);
+    QImage picture(cell.size(), QImage::Format_RGB32);
+    picture.fill(opaque(far));
+    const QPointF pen(-cell.left() + phase / 64.0 + (shadow ? 1 : 0), -cell.top() + (shadow ? 1 : 0));
+    writeCharacter(picture, pen, c, set.style.font, color);
+    Footprint footprint;
+    for (int r = 0; r < picture.height(); ++r) {
+        const auto *row = reinterpret_cast<const uint32_t *>(picture.constScanLine(r));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (row[x] != opaque(far))
+                footprint.at.emplace_back(cell.left() + x, cell.top() + r);
+        }
+    }
+    return set.footprints.emplace(key, std::move(footprint)).first->second;
+}
+
+TextStamps::Set &TextStamps::setFor(const Style &style)
+{
+    for (Set &s : m_sets) {
+        if (s.style == style)
+            return s;
+    }
+    // The box uses a handful of colour pairs; a new font makes the old ones useless.
+    if (m_sets.size() >= 6)
+        m_sets.erase(m_sets.begin());
+    m_sets.push_back(make(style));
+    return m_sets.back();
+}
+
+int TextStamps::width(const QString &text, const Style &style)
+{
+    if (!covers(text))
+        return -1;
+    const Set &set = setFor(style);
+    if (!set.serves)
+        return -1;
+    int w64 = 0;
+    for (QChar c : text)
+        w64 += set.advance64.value(c);
+    return (w64 + 32) >> 6;
+}
+
+bool TextStamps::write(QImage &image, int x, int y, const QString &text, const Style &style)
+{
+    if (!covers(text))
+        return false;
+    Set &set = setFor(style);
+    return set.serves && write(set, image, x, y, text);
+}
+
+bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &text)
+{
+    // The stamps are made on an opaque picture.
+    if (image.format() != QImage::Format_RGB32)
+        return false;
+    int pen64 = x * 64;
+    for (QChar c : text)
+        pen64 += set.advance64.value(c);
+    if (!image.rect().contains(cellFor(x, y, pen64 - x * 64, set.height)))
+        return false;
+    if (set.variantCount > MaxVariants) {
+        set.variants.clear();
+        set.variantCount = 0;
+    }
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto pixel = [&](QPoint p) -> uint32_t & { return reinterpret_cast<uint32_t *>(bits + p.y() * stride)[p.x()]; };
+    // As the painter writes a text: the shadow of all of it, then the text,
+    // each character over what the ones before it left.
+    std::vector<uint32_t> under;
+    for (const bool shadow : {true, false}) {
+        if (shadow && !set.style.shadow)
+            continue;
+        pen64 = x * 64;
+        for (QChar c : text) {
+            const int px = pen64 >> 6, phase = pen64 & 63;
+            const Footprint &footprint = footprintFor(set, c, phase, shadow);
+            under.clear();
+            for (const QPoint &p : footprint.at)
+                under.push_back(pixel(p + QPoint(px, y)));
+            std::vector<Variant> &kept = set.variants[std::make_tuple(c, phase, shadow, px, y)];
+            auto found = std::find_if(kept.begin(), kept.end(), [&](const Variant &v) { return v.under == under; });
+            if (found == kept.end()) {
+                // New pixels under it: the painter writes it once more.
+                const QRect cell = cellFor(px, y, set.advance64.value(c), set.height);
+                QImage picture = image.copy(cell);
+                const QPointF pen(px - cell.left() + phase / 64.0 + (shadow ? 1 : 0), y - cell.top() + (shadow ? 1 : 0));
+                writeCharacter(picture, pen, c, set.style.font, shadow ? set.style.shadowColor : set.style.color);
+                Variant v;
+                v.under = under;
+                for (const QPoint &p : footprint.at) {
+                    const QPoint q = p + QPoint(px, y) - cell.topLeft();
+                    v.written.push_back(reinterpret_cast<const uint32_t *>(picture.constScanLine(q.y()))[q.x()]);
+                }
+                if (kept.size() >= VariantsPerPlace)
+                    kept.pop_back();
+                else
+                    ++set.variantCount;
+                kept.insert(kept.begin(), std::move(v));
+                found = kept.begin();
+            }
+            for (size_t i = 0; i < footprint.at.size(); ++i)
+                pixel(footprint.at[i] + QPoint(px, y)) = found->written[i];
+            pen64 += set.advance64.value(c);
+        }
+    }
+    return true;
+}
