@@ -65,9 +65,25 @@ xdotool mousemove 1000 700 >/dev/null 2>&1 || true
 sleep 6 # settle: start-up is not idle load
 strips=$(xwininfo -root -children | grep -c '"TWndTitleDlg' || true)
 
-declare -A t0 w0
+declare -A t0 w0 windows
 for p in "$plain" "$strip" "$xclock_pid"; do t0[$p]=$(cpu_ns "$p"); w0[$p]=$(wakes "$p"); done
-sleep "$seconds"
+# Also in 10-second windows: this machine's CPU time comes in bursts (the
+# host takes the CPU mid-run now and then, and the guest counts it to
+# whoever ran), and the median window shows the load without them.
+window=10
+declare -A last
+for p in "$plain" "$strip" "$xclock_pid"; do last[$p]=${t0[$p]}; done
+left=$seconds
+while [ "$left" -gt 0 ]; do
+  step=$(( left < window ? left : window ))
+  sleep "$step"
+  left=$(( left - step ))
+  for p in "$plain" "$strip" "$xclock_pid"; do
+    now=$(cpu_ns "$p")
+    windows[$p]+="$(awk -v ns=$(( now - last[$p] )) -v s="$step" 'BEGIN { printf "%.4f", ns / 1e9 / s * 100 }') "
+    last[$p]=$now
+  done
+done
 declare -A used rss woke
 for p in "$plain" "$strip" "$xclock_pid"; do
   used[$p]=$(( $(cpu_ns "$p") - t0[$p] ))
@@ -80,10 +96,14 @@ share() { awk -v ns="$1" -v s="$seconds" 'BEGIN { printf "%.3f", ns / 1e9 / s * 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 x=${used[$xclock_pid]}
 echo "idle load over ${seconds} s, side by side (CPU seconds per minute, share of one core, resident memory):"
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+xm=$(median "${windows[$xclock_pid]}")
 line() { # label pid [target]
-  local u=${used[$2]}
-  printf '  %-30s %7s s/min %6.3f %% %6d KiB %5s sleeps/s' "$1" "$(per_min "$u")" "$(share "$u")" "${rss[$2]}" "${woke[$2]}"
-  [ -n "${3:-}" ] && printf '  ratio to xclock %s  (target < %s %%)' "$(ratio "$u" "$x")" "$3"
+  local u=${used[$2]} m
+  m=$(median "${windows[$2]}")
+  printf '  %-30s %7s s/min %6.3f %% (median %ss window %6.3f %%) %6d KiB %5s sleeps/s' "$1" "$(per_min "$u")" "$(share "$u")" \
+    "$window" "$m" "${rss[$2]}" "${woke[$2]}"
+  [ -n "${3:-}" ] && printf '  ratio to xclock %s (median windows %s)  (target < %s %%)' "$(ratio "$u" "$x")" "$(ratio "$m" "$xm")" "$3"
   echo
 }
 line "Horalux" "$plain" 0.1
