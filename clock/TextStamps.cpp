@@ -69,16 +69,14 @@ TextStamps::Set TextStamps::make(const Style &style)
 {
     Set set;
     set.style = style;
-    const QFontMetricsF metrics(style.font);
     set.height = QFontMetrics(style.font).height();
-    for (QChar c : kCharacters)
-        set.advance64.insert(c, qRound(metrics.horizontalAdvance(c) * 64));
+    set.metrics.emplace(style.font);
 
     // The check: the stamps side by side against the painter's own text.
     const QString text = checkText();
     int width64 = 0;
     for (QChar c : text)
-        width64 += set.advance64.value(c);
+        width64 += advanceOf(set, c);
     const int width = (width64 + 32) >> 6;
     if (width != QFontMetrics(style.font).horizontalAdvance(text))
         return set;
@@ -106,7 +104,7 @@ const TextStamps::Footprint &TextStamps::footprintFor(Set &set, QChar c, int pha
     TColor far = 0;
     for (int shift : {0, 8, 16})
         far |= (((color >> shift) & 0xFF) < 128 ? 0xFFu : 0u) << shift;
-    const QRect cell = cellFor(0, 0, set.advance64.value(c), set.height);
+    const QRect cell = cellFor(0, 0, advanceOf(set, c), set.height);
     QImage picture(cell.size(), QImage::Format_RGB32);
     picture.fill(opaque(far));
     const QPointF pen(-cell.left() + phase / 64.0 + (shadow ? 1 : 0), -cell.top() + (shadow ? 1 : 0));
@@ -135,25 +133,62 @@ TextStamps::Set &TextStamps::setFor(const Style &style)
     return m_sets.back();
 }
 
+int TextStamps::advanceOf(Set &set, QChar c)
+{
+    auto it = set.advance64.constFind(c);
+    if (it == set.advance64.constEnd())
+        it = set.advance64.insert(c, qRound(set.metrics->horizontalAdvance(c) * 64));
+    return *it;
+}
+
+bool TextStamps::usable(Set &set, const QString &text)
+{
+    if (!set.serves || text.isEmpty())
+        return false;
+    if (covers(text))
+        return true;
+    // Another text (the date) may have kerning or ligatures: its width must
+    // be the sum of its characters', and its first writing is checked.
+    auto it = set.texts.constFind(text);
+    if (it == set.texts.constEnd()) {
+        if (set.texts.size() >= 32)
+            set.texts.clear();
+        bool fine = std::all_of(text.begin(), text.end(), [](QChar c) { return !c.isSurrogate() && c.isPrint(); });
+        int w64 = 0;
+        for (QChar c : text)
+            w64 += fine ? advanceOf(set, c) : 0;
+        fine = fine && ((w64 + 32) >> 6) == QFontMetrics(set.style.font).horizontalAdvance(text);
+        it = set.texts.insert(text, fine ? Unchecked : Refused);
+    }
+    return *it != Refused;
+}
+
 int TextStamps::width(const QString &text, const Style &style)
 {
-    if (!covers(text))
-        return -1;
-    const Set &set = setFor(style);
-    if (!set.serves)
+    Set &set = setFor(style);
+    if (!usable(set, text))
         return -1;
     int w64 = 0;
     for (QChar c : text)
-        w64 += set.advance64.value(c);
+        w64 += advanceOf(set, c);
     return (w64 + 32) >> 6;
 }
 
 bool TextStamps::write(QImage &image, int x, int y, const QString &text, const Style &style)
 {
-    if (!covers(text))
-        return false;
     Set &set = setFor(style);
-    return set.serves && write(set, image, x, y, text);
+    if (!usable(set, text))
+        return false;
+    if (covers(text))
+        return write(set, image, x, y, text);
+    // Checked once, over the very picture it goes on, against the painter.
+    int &state = set.texts[text];
+    if (state == Unchecked) {
+        QImage whole = image.copy(), stamped = image.copy();
+        writeWhole(whole, x, y, text, set.style);
+        state = write(set, stamped, x, y, text) && stamped == whole ? Served : Refused;
+    }
+    return state == Served && write(set, image, x, y, text);
 }
 
 bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &text)
@@ -163,7 +198,7 @@ bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &tex
         return false;
     int pen64 = x * 64;
     for (QChar c : text)
-        pen64 += set.advance64.value(c);
+        pen64 += advanceOf(set, c);
     if (!image.rect().contains(cellFor(x, y, pen64 - x * 64, set.height)))
         return false;
     if (set.variantCount > MaxVariants) {
@@ -190,7 +225,7 @@ bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &tex
             auto found = std::find_if(kept.begin(), kept.end(), [&](const Variant &v) { return v.under == under; });
             if (found == kept.end()) {
                 // New pixels under it: the painter writes it once more.
-                const QRect cell = cellFor(px, y, set.advance64.value(c), set.height);
+                const QRect cell = cellFor(px, y, advanceOf(set, c), set.height);
                 QImage picture = image.copy(cell);
                 const QPointF pen(px - cell.left() + phase / 64.0 + (shadow ? 1 : 0), y - cell.top() + (shadow ? 1 : 0));
                 writeCharacter(picture, pen, c, set.style.font, shadow ? set.style.shadowColor : set.style.color);
@@ -209,7 +244,7 @@ bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &tex
             }
             for (size_t i = 0; i < footprint.at.size(); ++i)
                 pixel(footprint.at[i] + QPoint(px, y)) = found->written[i];
-            pen64 += set.advance64.value(c);
+            pen64 += advanceOf(set, c);
         }
     }
     return true;

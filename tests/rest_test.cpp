@@ -314,6 +314,34 @@ TEST(TextStamps, StampedTextIsThePaintersText)
     }
 }
 
+TEST(TextStamps, TheDateIsCheckedOnceAndThenStamped)
+{
+    // The box's date: other characters than digits, checked against the
+    // painter at their first writing, then stamped like the time. Whatever
+    // is stamped is the painter's text; whatever is refused is left alone.
+    const TextStamps::Style style{FaceDrawing::faceFont(FaceDrawing::kGothicFamily, 9), 0x0000FF, 0xFFFBEE, true,
+                                  0xE0E0E0};
+    TextStamps stamps;
+    int served = 0;
+    for (const QString &text : {QStringLiteral("12 土"), QStringLiteral(" 6 日"), QStringLiteral("16 sun"),
+                                QStringLiteral("12 土"), QStringLiteral("31 wed")}) {
+        QImage stamped(90, 24, QImage::Format_RGB32);
+        stamped.fill(QColor(toQColor(0xFFFBEE)));
+        const QImage before = stamped.copy();
+        QImage whole = stamped.copy();
+        TextStamps::writeWhole(whole, 3, 2, text, style);
+        const int width = stamps.width(text, style);
+        if (stamps.write(stamped, 3, 2, text, style)) {
+            ++served;
+            EXPECT_EQ(width, QFontMetrics(style.font).horizontalAdvance(text)) << text.toStdString();
+            EXPECT_EQ(stamped, whole) << text.toStdString();
+        } else {
+            EXPECT_EQ(stamped, before) << text.toStdString();
+        }
+    }
+    EXPECT_GE(served, 2) << "the dates in this font are stamped";
+}
+
 TEST(TextStamps, FollowWhatLiesUnderTheText)
 {
     // A stamp holds the pixels it was written over: over other pixels (the
@@ -338,8 +366,9 @@ TEST(TextStamps, FollowWhatLiesUnderTheText)
 
     QImage img = picture(-1);
     const QImage before = img.copy();
-    EXPECT_FALSE(stamps.write(img, 3, 2, QStringLiteral("16 sun"), style)) << "letters have no stamps";
-    EXPECT_EQ(stamps.width(QStringLiteral("16 sun"), style), -1);
+    const QString unpaired = QStringLiteral("16 ") + QChar(0xD83D);
+    EXPECT_FALSE(stamps.write(img, 3, 2, unpaired, style)) << "half a character";
+    EXPECT_EQ(stamps.width(unpaired, style), -1);
     EXPECT_FALSE(stamps.write(img, 75, 2, QStringLiteral("12"), style)) << "ink past the edge";
     EXPECT_EQ(img, before);
     QImage other(80, 24, QImage::Format_ARGB32);
