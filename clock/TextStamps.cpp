@@ -12,8 +12,8 @@ const QString kCharacters = QStringLiteral("0123456789:");
 // Room around the check's text.
 constexpr int Margin = 4;
 // Seconds, minutes and hours over a day need some hundreds; more are dropped.
-constexpr size_t MaxVariants = 1000;
-constexpr size_t VariantsPerPlace = 6;
+constexpr size_t MaxVariants = 2000;
+constexpr size_t VariantsPerPlace = 16;
 
 uint32_t opaque(TColor c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
