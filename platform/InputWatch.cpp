@@ -122,8 +122,11 @@ void InputWatch::questionsDone()
     if (!m_display)
         return;
     XFlush(m_display);
-    // Events read while waiting for replies do not wake the notifier.
-    if (XEventsQueued(m_display, QueuedAlready) > 0)
+    // Events read while waiting for replies do not wake the notifier. They
+    // may wait in Xlib's queue or, read with an xcb reply, in xcb's: only a
+    // look past Xlib's own queue (which reads nothing new that is not there)
+    // finds both.
+    if (XEventsQueued(m_display, QueuedAfterReading) > 0)
         QTimer::singleShot(0, this, &InputWatch::drain);
 }
 
