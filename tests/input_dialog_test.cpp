@@ -156,7 +156,26 @@ TEST(WndTitleDlg, BorderlessStripThatNeverTakesTheMouseOrFocus)
     // Placed and sized by the clock; the panel fills it.
     strip.setGeometry(100, 50, 400, 18);
     QApplication::processEvents();
-    EXPECT_GE(strip.ui->Panel1->width(), 396);
+    EXPECT_EQ(strip.ui->Panel1->geometry(), QRect(1, 1, 398, 16)) << "inside the one-pixel border";
+    strip.setGeometry(100, 50, 250, 18);
+    QApplication::processEvents();
+    EXPECT_EQ(strip.ui->Panel1->geometry(), QRect(1, 1, 248, 16)) << "a narrower target's strip";
+
+    // A new caption every second lays nothing out, and a title is never markup.
+    struct LayoutRequests : QObject {
+        int seen = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            seen += e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    strip.installEventFilter(&requests);
+    strip.SetCaption(QStringLiteral(" <b>index.html</b> - a much longer title than before  2026/03/01 (日) 09:41:13"));
+    QApplication::processEvents();
+    EXPECT_EQ(requests.seen, 0);
+    EXPECT_EQ(strip.ui->Panel1->geometry(), QRect(1, 1, 248, 16));
+    EXPECT_EQ(strip.ui->Panel1->textFormat(), Qt::PlainText);
     // Caption colours come from the palette.
     EXPECT_EQ(strip.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Active, QPalette::Highlight));
 }

@@ -80,6 +80,16 @@ void TWndTitleDlg::showEvent(QShowEvent *event)
     applyFont();
 }
 
+void TWndTitleDlg::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Inside the border, at a fixed size: a panel whose size followed its
+    // text would lay the strip out anew (and shape the text twice) at every
+    // new caption, which is every second.
+    ui->Panel1->move(1, 1);
+    ui->Panel1->setFixedSize((size() - QSize(2, 2)).expandedTo(QSize(0, 0)));
+}
+
 void TWndTitleDlg::paintEvent(QPaintEvent *)
 {
     // The thin window border.
