@@ -54,17 +54,22 @@ void Canvas::fillPixels(QRect r, TColor color)
         std::fill_n(reinterpret_cast<uint32_t *>(bits + y * stride) + r.left(), r.width(), v);
 }
 
-void Canvas::drawImage(QPoint at, const QImage &image)
+void Canvas::drawImage(QPoint at, const QImage &image, QRect within)
 {
-    // An opaque picture onto an opaque picture is a copy of rows.
-    const QRect target = QRect(at, image.size()) & m_image->rect();
-    if (!directFormat(*m_image) || image.format() != QImage::Format_RGB32 ||
-        image.devicePixelRatio() != m_image->devicePixelRatio()) {
-        painter().drawImage(at, image);
-        return;
-    }
+    QRect target = QRect(at, image.size()) & m_image->rect();
+    if (!within.isNull())
+        target &= within;
     if (target.isEmpty())
         return;
+    if (!directFormat(*m_image) || image.format() != QImage::Format_RGB32 ||
+        image.devicePixelRatio() != m_image->devicePixelRatio()) {
+        if (within.isNull())
+            painter().drawImage(at, image);
+        else
+            painter().drawImage(target.topLeft(), image, target.translated(-at));
+        return;
+    }
+    // An opaque picture onto an opaque picture is a copy of rows.
     const qsizetype srcStride = image.bytesPerLine(), dstStride = m_image->bytesPerLine();
     const uchar *src = image.constBits() + (target.top() - at.y()) * srcStride + (target.left() - at.x()) * 4;
     uchar *dst = m_image->bits() + target.top() * dstStride + target.left() * 4;

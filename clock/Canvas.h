@@ -73,7 +73,8 @@ public:
     int textWidth(const QString &text) const;
     int textHeight(const QString &text) const;
 
-    void drawImage(QPoint at, const QImage &image);
+    // Only the part inside within, when given.
+    void drawImage(QPoint at, const QImage &image, QRect within = QRect());
 
     TColor pixel(int x, int y) const;
     void setPixel(int x, int y, TColor c);

@@ -167,6 +167,52 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
         m_gothicFont = faceFont(kGothicFamily, m_fontPoints);
         m_fontsFor = m_fontPoints;
     }
+    // The minute and hour hands move every ten seconds at most: drawn once
+    // into a layer (aliased pens, so the layer's pixels are the very pixels
+    // drawing them directly would give) and laid over the box each second.
+    const int minuteAngle = minuteSecondAngle(t.minute(), second);
+    const int hAngle = hourAngle(t.hour(), t.minute());
+    const HandsKey hands{minuteAngle, hAngle, in.highColor};
+    const QRect handsRect(FaceCentre - QPoint(HandsReach, HandsReach), QSize(2 * HandsReach + 1, 2 * HandsReach + 1));
+    const QRect lastHandsBounds = m_handsBounds;
+    const bool handsMoved = m_handsLayer.isNull() || hands != m_handsKey;
+    if (handsMoved) {
+        QImage layer(handsRect.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        Canvas lc(&layer);
+        const QPoint c = FaceCentre - handsRect.topLeft();
+        drawHand(lc, c, minuteAngle, {3, 6, 37, 0x800000}, in.highColor);
+        drawHand(lc, c, minuteAngle, {1, 5, 36, 0xFF0000}, in.highColor);
+        drawHand(lc, c, hAngle, {3, 6, 20, 0x800000}, in.highColor);
+        drawHand(lc, c, hAngle, {1, 5, 19, 0xFF0000}, in.highColor);
+        lc.flush();
+        m_handsLayer = layer;
+        m_handsKey = hands;
+        // Aliased pens leave only opaque and clear pixels: the opaque ones
+        // are all there is to lay over the face.
+        m_handsInk.clear();
+        m_handsOpaque = true;
+        m_handsBounds = QRect();
+        for (int y = 0; y < layer.height(); ++y) {
+            const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
+            for (int x = 0; x < layer.width(); ++x) {
+                const uint32_t a = row[x] >> 24;
+                if (a == 255) {
+                    const QPoint at = QPoint(x, y) + handsRect.topLeft();
+                    m_handsInk.push_back({at, row[x]});
+                    m_handsBounds |= QRect(at, QSize(1, 1));
+                } else if (a != 0) {
+                    m_handsOpaque = false;
+                }
+            }
+        }
+    }
+    const bool laysInk = m_handsOpaque && bitmap.format() == QImage::Format_RGB32;
+    const Hand secondHand{0, 15, 37, 0x404040};
+    const int secondAngle = minuteSecondAngle(second, 0);
+    const QRect secondBounds = handBounds(FaceCentre, secondAngle, secondHand);
+    const QRect hubBounds(FaceCentre - QPoint(3, 3), FaceCentre + QPoint(3, 3));
+
     // The dial with its marks and the maker's mark change seldom: drawn once,
     // then copied.
     const DialKey key{dial.brush,    dial.numerals, dial.accent, second % 15 == 0 ? second / 15 : -1,
@@ -174,8 +220,8 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     const auto entryFor = [this](const DialKey &k) {
         return std::find_if(m_dials.begin(), m_dials.end(), [&](const DialEntry &e) { return e.key == k; });
     };
+    QRegion changed;
     if (const auto found = entryFor(key); found != m_dials.end()) {
-        canvas.drawImage(dialRect.topLeft(), found->image);
         m_dialCopied = true;
         m_dialChanged = QRect();
         if (!(key == m_dialKey)) {
@@ -184,9 +230,25 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
             m_dialChanged = shown == m_dials.end() ? dialRect
                                                    : differingRect(shown->image, found->image).translated(dialRect.topLeft());
         }
-        // Otherwise only the hands and the box change.
-        m_changed = QRect(FaceCentre - QPoint(HandsReach, HandsReach), FaceCentre + QPoint(HandsReach, HandsReach)) |
-                    m_lastBox | m_dialChanged;
+        // A picture nobody touched since this face drew it is the dial
+        // wherever nothing was drawn over it (and where the hands stayed,
+        // their ink): only what was drawn over it needs the dial back. Laid
+        // again, the ink covers what it covered.
+        if (!forced && laysInk && m_patchable && bitmap.cacheKey() == m_bitmapKey) {
+            changed = QRegion(m_lastBox) | m_lastSecondBounds | m_lastHubBounds | m_dialChanged;
+            if (handsMoved)
+                changed |= lastHandsBounds;
+            for (const QRect &r : changed)
+                canvas.drawImage(dialRect.topLeft(), found->image, r);
+            if (handsMoved)
+                changed |= m_handsBounds;
+            changed |= secondBounds;
+            changed |= hubBounds;
+        } else {
+            canvas.drawImage(dialRect.topLeft(), found->image);
+            // Otherwise only the hands and the box change.
+            changed = QRegion(handsRect) | m_lastBox | m_dialChanged;
+        }
     } else {
         drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
         canvas.setFontColor(markColor);
@@ -204,7 +266,7 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
                 m_dials.clear();
         }
         m_dials.push_back({key, bitmap.copy(dialRect)});
-        m_changed = dialRect;
+        changed = dialRect;
         m_dialCopied = false;
         m_dialChanged = QRect();
     }
@@ -227,7 +289,7 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     }
     canvas.rectangle(x0 - 4, 64, x0 + tw + 3, 81);
     const QRect box(QPoint(x0 - 4, 64), QPoint(x0 + tw + 3, 81));
-    m_changed |= box;
+    changed |= box;
     m_boxesChanged = m_lastBox | box; // the old box is wiped, the new one written
     m_lastBox = box;
     canvas.setPen(0x808080, 1);
@@ -250,41 +312,7 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     }
 
     // Hands.
-    const int minuteAngle = minuteSecondAngle(t.minute(), second);
-    const int hAngle = hourAngle(t.hour(), t.minute());
-    // The minute and hour hands move every ten seconds at most: drawn once
-    // into a layer (aliased pens, so the layer's pixels are the very pixels
-    // drawing them directly would give) and laid over the box each second.
-    const HandsKey hands{minuteAngle, hAngle, in.highColor};
-    const QRect handsRect(FaceCentre - QPoint(HandsReach, HandsReach), QSize(2 * HandsReach + 1, 2 * HandsReach + 1));
-    if (m_handsLayer.isNull() || hands != m_handsKey) {
-        QImage layer(handsRect.size(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        Canvas lc(&layer);
-        const QPoint c = FaceCentre - handsRect.topLeft();
-        drawHand(lc, c, minuteAngle, {3, 6, 37, 0x800000}, in.highColor);
-        drawHand(lc, c, minuteAngle, {1, 5, 36, 0xFF0000}, in.highColor);
-        drawHand(lc, c, hAngle, {3, 6, 20, 0x800000}, in.highColor);
-        drawHand(lc, c, hAngle, {1, 5, 19, 0xFF0000}, in.highColor);
-        lc.flush();
-        m_handsLayer = layer;
-        m_handsKey = hands;
-        // Aliased pens leave only opaque and clear pixels: the opaque ones
-        // are all there is to lay over the face.
-        m_handsInk.clear();
-        m_handsOpaque = true;
-        for (int y = 0; y < layer.height(); ++y) {
-            const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
-            for (int x = 0; x < layer.width(); ++x) {
-                const uint32_t a = row[x] >> 24;
-                if (a == 255)
-                    m_handsInk.push_back({QPoint(x, y) + handsRect.topLeft(), row[x]});
-                else if (a != 0)
-                    m_handsOpaque = false;
-            }
-        }
-    }
-    if (m_handsOpaque && bitmap.format() == QImage::Format_RGB32) {
+    if (laysInk) {
         const QRect bounds = bitmap.rect();
         uchar *bits = bitmap.bits();
         const qsizetype stride = bitmap.bytesPerLine();
@@ -295,17 +323,25 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     } else {
         canvas.drawImage(handsRect.topLeft(), m_handsLayer);
     }
-    drawHand(canvas, FaceCentre, minuteSecondAngle(second, 0), {0, 15, 37, 0x404040}, in.highColor);
+    drawHand(canvas, FaceCentre, secondAngle, secondHand, in.highColor);
 
     // Hub.
     canvas.setPen(0, 1);
     canvas.setBrush(0x808080);
     canvas.roundRect(FaceCentre.x() - 2, FaceCentre.y() - 2, FaceCentre.x() + 3, FaceCentre.y() + 2, 1, 1);
     canvas.setPixel(FaceCentre.x(), FaceCentre.y(), 0xFFFFFF);
+    m_lastSecondBounds = secondBounds;
+    m_lastHubBounds = hubBounds;
+    m_changedRegion = changed;
+    m_changed = changed.boundingRect();
 
     m_bitmapFont = canvas.font();
     m_fontColor = canvas.fontColor();
     if (drawCities)
         drawCities(canvas, forced, t.minute());
+    canvas.flush();
+    // Whether the next drawing may start from this picture.
+    m_patchable = laysInk;
+    m_bitmapKey = bitmap.cacheKey();
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -83,6 +84,7 @@ public:
     int lastDrawnSecond() const { return m_lastSecond; }
     // The part of the bitmap the last drawing may have changed.
     QRect changedRect() const { return m_changed; }
+    const QRegion &changedRegion() const { return m_changedRegion; }
     // Whether a routine drawing (one that copied the dial) may change any
     // pixel of r: only the hands around the centre and the box do.
     bool routineMayChange(QRect r) const;
@@ -160,6 +162,14 @@ private:
     TextStamps m_stamps;
     // Where the last drawing may have changed the picture.
     QRect m_changed;
+    QRegion m_changedRegion;
+    // The picture as the last drawing left it (its cache key changes with
+    // every write), and what that drawing laid over the dial besides the box
+    // and the hands' ink.
+    qint64 m_bitmapKey = 0;
+    bool m_patchable = false;
+    QRect m_lastSecondBounds, m_lastHubBounds;
+    QRect m_handsBounds;
     bool m_dialCopied = false;
     QRect m_lastBox;
     QRect m_boxesChanged;

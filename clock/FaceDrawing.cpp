@@ -3,6 +3,7 @@
 #include "TextBytes.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -110,6 +111,16 @@ void drawHand(Canvas &canvas, QPoint centre, int angleDegrees, const Hand &hand,
     canvas.flush();
     antiAliasedLine(*canvas.image(), centre.x(), centre.y(), tip.x(), tip.y(), hand.color);
     antiAliasedLine(*canvas.image(), centre.x(), centre.y(), tail.x(), tail.y(), hand.color);
+}
+
+QRect handBounds(QPoint centre, int angleDegrees, const Hand &hand)
+{
+    const QPoint tip = handPoint(centre, angleDegrees, hand.length);
+    const QPoint tail = handPoint(centre, angleDegrees + 180, hand.tail);
+    const QRect ends = QRect(centre, centre) | QRect(tip, tip) | QRect(tail, tail);
+    // The blend's second pixel, or half a wide pen, reaches past the ends.
+    const int margin = std::max(1, hand.width);
+    return ends.adjusted(-margin, -margin, margin, margin);
 }
 
 void drawDial(Canvas &canvas, int x1, int y1, int x2, int y2, QPoint centre, int r, int s, const DialStyle &style)

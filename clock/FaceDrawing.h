@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 // The drawing rules of the analog face that need no window: hand geometry, the
@@ -34,6 +35,8 @@ struct Hand {
 // Line from the centre to the tip and to the tail end; width 0 in high colour
 // is anti-aliased, everything else a plain pen line.
 void drawHand(Canvas &canvas, QPoint centre, int angleDegrees, const Hand &hand, bool highColor);
+// Every pixel drawHand may touch lies in this rectangle.
+QRect handBounds(QPoint centre, int angleDegrees, const Hand &hand);
 
 struct DialStyle {
     TColor brush;          // fill of the dial

@@ -430,7 +430,7 @@ bool TVennicClockDlg::DrawFace(bool forced)
     } else {
         // Controls over the face that no routine change reaches are not
         // painted again.
-        QRegion region(face.changedRect());
+        QRegion region = face.changedRegion();
         for (QWidget *w : {static_cast<QWidget *>(SpeedButton1), static_cast<QWidget *>(SwitchButton2)}) {
             const QRect g = w->geometry().translated(-Image1->pos());
             if (w->isVisible() && !face.routineMayChange(g))

@@ -126,15 +126,60 @@ TEST_F(RestingFace, RoutineUpdateCoversEveryChangedPixel)
             time.source().advanceMs(step % 7 == 0 ? 250 : 1000);
             if (!face.draw(bitmap, false, in))
                 continue;
-            const QRect changed = face.changedRect();
-            for (int y = 0; y < bitmap.height(); ++y)
-                for (int x = 0; x < bitmap.width(); ++x)
-                    if (bitmap.pixel(x, y) != before.pixel(x, y)) {
-                        ASSERT_TRUE(changed.contains(x, y)) << "pixel " << x << "," << y << " at step " << step;
-                        if (face.dialCopied())
-                            ASSERT_TRUE(face.routineMayChange(QRect(x, y, 1, 1)))
-                                << "pixel " << x << "," << y << " at step " << step;
+            const QRegion changed = face.changedRegion();
+            ASSERT_EQ(face.changedRect(), changed.boundingRect());
+            for (int y = 0; y < bitmap.height(); ++y) {
+                for (int x = 0; x < bitmap.width(); ++x) {
+                    if (bitmap.pixel(x, y) == before.pixel(x, y))
+                        continue;
+                    ASSERT_TRUE(changed.contains(QPoint(x, y))) << "pixel " << x << "," << y << " at step " << step;
+                    if (face.dialCopied()) {
+                        ASSERT_TRUE(face.routineMayChange(QRect(x, y, 1, 1)))
+                            << "pixel " << x << "," << y << " at step " << step;
                     }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RestingFace, DrawingOverWhatChangedGivesTheWholeDrawing)
+{
+    // A routine second puts the dial back only under what the last second
+    // drew over it. Against a face that draws it all every time (forced),
+    // over quarters, flips, hand moves, both colour depths, and a picture
+    // that someone else wrote into meanwhile.
+    for (bool highColor : {true, false}) {
+        for (bool modeFlag : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "high colour " << highColor << ", normal display " << modeFlag);
+            FaceInputs in;
+            in.modeFlag = modeFlag;
+            in.highColor = highColor;
+            in.proximityLevel = 200;
+            ClockFace patched, whole;
+            QImage a = bitmap, b = bitmap;
+            patched.draw(a, true, in);
+            whole.draw(b, true, in);
+            int smaller = 0, drawn = 0;
+            for (int step = 0; step < 300; ++step) {
+                time.source().advanceMs(step % 7 == 0 ? 250 : step % 50 == 0 ? 37000 : 1000);
+                if (step % 61 == 59) // a whole second on: the face will draw
+                    a.setPixel(10, 50, 0x123456); // on the dial, behind the face's back
+                const bool drew = patched.draw(a, false, in);
+                whole.draw(b, true, in);
+                ASSERT_EQ(a, b) << "step " << step;
+                if (drew) {
+                    ++drawn;
+                    const qint64 area = [](const QRegion &r) {
+                        qint64 n = 0;
+                        for (const QRect &x : r)
+                            n += qint64(x.width()) * x.height();
+                        return n;
+                    }(patched.changedRegion());
+                    smaller += area < 81 * 81;
+                }
+            }
+            EXPECT_GT(smaller, drawn * 3 / 4) << "most seconds send less than the hands' square";
         }
     }
 }
