@@ -1,5 +1,7 @@
 #include "TimeSource.h"
 
+#include <atomic>
+
 #include <QtGlobal>
 
 namespace {
@@ -36,15 +38,39 @@ void TimeSource::installFromEnvironment()
     install(std::make_unique<SystemTimeSource>(start));
 }
 
-SystemTimeSource::SystemTimeSource() { m_monotonic.start(); }
+namespace {
+quint64 nextSourceId()
+{
+    static std::atomic<quint64> next{1};
+    return next++;
+}
+} // namespace
 
-SystemTimeSource::SystemTimeSource(const QDateTime &startAt) : m_startAt(startAt) { m_monotonic.start(); }
+SystemTimeSource::SystemTimeSource() : m_id(nextSourceId()) { m_monotonic.start(); }
+
+SystemTimeSource::SystemTimeSource(const QDateTime &startAt) : m_startAt(startAt), m_id(nextSourceId())
+{
+    m_monotonic.start();
+}
 
 QDateTime SystemTimeSource::now() const
 {
-    if (!m_startAt.isValid())
-        return QDateTime::currentDateTime();
-    return m_startAt.addMSecs(m_monotonic.elapsed());
+    // A clock's second asks for the time several times within a millisecond,
+    // and every local time Qt makes reads the zone file's status anew: one
+    // conversion per millisecond (and thread) gives the same answers.
+    struct Last {
+        quint64 source = 0;
+        qint64 ms = 0;
+        QDateTime time;
+    };
+    thread_local Last last;
+    const qint64 ms = m_startAt.isValid() ? m_monotonic.elapsed() : QDateTime::currentMSecsSinceEpoch();
+    if (last.source != m_id || last.ms != ms) {
+        last.time = m_startAt.isValid() ? m_startAt.addMSecs(ms) : QDateTime::fromMSecsSinceEpoch(ms);
+        last.source = m_id;
+        last.ms = ms;
+    }
+    return last.time;
 }
 
 qint64 SystemTimeSource::monotonicMs() const { return m_monotonic.elapsed(); }

@@ -35,6 +35,7 @@ public:
 private:
     QElapsedTimer m_monotonic;
     QDateTime m_startAt; // invalid: plain system time
+    quint64 m_id;        // this source among all there were (answers are kept per source)
 };
 
 // A source that only moves when told to (tests).

@@ -8,6 +8,7 @@
 #include "TimeSource.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -460,4 +461,36 @@ TEST_F(FaceDrawTest, HandsAndHubLandWhereTheRulesPutThem)
     const TColor hand = fromQRgb(bitmap.pixel(50, 80));
     EXPECT_NE(hand, 0xFFF5E1u) << "second hand blended into the dial";
     EXPECT_LT(toQColor(hand).lightness(), 200);
+}
+
+TEST(SystemTime, EachSourceAnswersItsOwnTimeAndFollowsTheSystemClock)
+{
+    // Answers may be kept for the millisecond they were made in, never across
+    // sources or milliseconds.
+    for (int i = 0; i < 50; ++i) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = SystemTimeSource().now();
+        const QDateTime after = QDateTime::currentDateTime();
+        ASSERT_LE(before, now);
+        ASSERT_LE(now, after);
+        EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+    }
+    const QDateTime start(QDate(2024, 5, 14), QTime(13, 59, 58));
+    for (int i = 0; i < 20; ++i) {
+        // One after another, likely at one address: each its own start.
+        const QDateTime at = start.addSecs(3600 * i);
+        const QDateTime now = SystemTimeSource(at).now();
+        EXPECT_GE(now, at);
+        EXPECT_LT(now, at.addMSecs(500));
+    }
+    SystemTimeSource running(start);
+    QDateTime last = running.now();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30) {
+        const QDateTime now = running.now();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+    EXPECT_GE(last, start.addMSecs(25)) << "the time runs on";
 }
