@@ -5,11 +5,15 @@
 # share of one core, ratio to xclock, resident memory, and the clock's time
 # from process start to its first painted frame. Measured twice: the clock
 # alone, and the clock with its title strip over an active xterm.
-#   bench/idle_load.sh [seconds]     (default 60)
+#   bench/idle_load.sh [seconds] [settle]     (defaults 60 and 65)
+# The count starts settle seconds after start: start-up is not idle load, and
+# in its first minute the clock also makes, once, the box's character stamps
+# and the dials with each quarter emphasised.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 cd "$HORALUX_ROOT"
 seconds=${1:-60}
+settle=${2:-65}
 install_packages >/dev/null
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DHORALUX_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
@@ -62,7 +66,7 @@ sleep 2
 xdotool windowactivate --sync "$target" >/dev/null 2>&1 || true
 # The pointer where nothing is, then hands off: this is idle load.
 xdotool mousemove 1000 700 >/dev/null 2>&1 || true
-sleep 6 # settle: start-up is not idle load
+sleep "$(( settle > 2 ? settle - 2 : 0 ))"
 strips=$(xwininfo -root -children | grep -c '"TWndTitleDlg' || true)
 
 declare -A t0 w0 windows
@@ -95,7 +99,7 @@ per_min() { awk -v ns="$1" -v s="$seconds" 'BEGIN { printf "%.4f", ns / 1e9 * 60
 share() { awk -v ns="$1" -v s="$seconds" 'BEGIN { printf "%.3f", ns / 1e9 / s * 100 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 x=${used[$xclock_pid]}
-echo "idle load over ${seconds} s, side by side (CPU seconds per minute, share of one core, resident memory):"
+echo "idle load over ${seconds} s from ${settle} s after start, side by side (CPU seconds per minute, share of one core, resident memory):"
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 xm=$(median "${windows[$xclock_pid]}")
 line() { # label pid [target]
