@@ -56,17 +56,26 @@ bool TFaceImage::present(const QRegion &region)
     if (bitmap.isNull() || parentWidget() != top || !store || !handle || !handle->isExposed()
         || handle->devicePixelRatio() != 1.0 || top->graphicsEffect() || graphicsEffect() || !children().isEmpty())
         return false;
-    const QRegion mine = region & bitmap.rect();
+    QRegion mine = region & bitmap.rect();
     if (mine.isEmpty())
         return true;
     const QPoint at = mapTo(top, QPoint());
-    const QRegion target = mine.translated(at);
-    // Whatever lies over the face must be painted by Qt.
+    QRegion target = mine.translated(at);
+    // Whatever lies over the face is painted by Qt, with the face under it;
+    // the rest goes out at once.
+    QRegion covered;
     const QObjectList &siblings = top->children();
     for (qsizetype i = siblings.indexOf(this) + 1; i > 0 && i < siblings.size(); ++i) {
         const auto *w = qobject_cast<const QWidget *>(siblings.at(i));
         if (w && w->isVisible() && target.intersects(w->geometry()))
-            return false;
+            covered |= target & w->geometry();
+    }
+    if (!covered.isEmpty()) {
+        target -= covered;
+        mine = target.translated(-at);
+        update(covered.translated(-at));
+        if (target.isEmpty())
+            return true;
     }
     store->beginPaint(target);
     QPaintDevice *device = store->paintDevice();
@@ -511,6 +520,7 @@ void TVennicClockDlg::beginRest()
     }
     titleStrip->setQuiet(m_inputWatch->armed());
     m_rhythm.beatAt(m_restClock.elapsed());
+    askPointerAhead();
     scheduleRestingWake();
 }
 
@@ -531,8 +541,6 @@ void TVennicClockDlg::restingWake()
     {
         // The few questions of a resting clock go over the watch's own connection.
         X11Desktop::UseConnection quiet(m_inputWatch->connection());
-        // The pointer's answer comes while the face is drawn.
-        X11Desktop::askPointer();
         face.passCalls(beats - 1, ModeFlag);
         DrawFace(false);
         Timer1Timer();
@@ -543,7 +551,15 @@ void TVennicClockDlg::restingWake()
         endRest(false);
         return;
     }
+    askPointerAhead();
     scheduleRestingWake();
+}
+
+void TVennicClockDlg::askPointerAhead()
+{
+    // Only a warp moves the pointer without waking the clock: it is seen a
+    // wake later, and no wake waits for the server's answer or is woken by it.
+    X11Desktop::askPointer(m_inputWatch->unwatchedConnection());
 }
 
 void TVennicClockDlg::endRest(bool input)
@@ -553,6 +569,8 @@ void TVennicClockDlg::endRest(bool input)
         return;
     m_resting = false;
     m_restTimer->stop();
+    // Awake, the pointer is asked afresh.
+    X11Desktop::dropAskedPointer();
     m_inputWatch->disarm();
     titleStrip->setQuiet(false);
     if (m_closed)

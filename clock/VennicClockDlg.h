@@ -48,7 +48,8 @@ public:
     explicit TFaceImage(QWidget *parent) : QWidget(parent) {}
     QImage bitmap;
     // Puts these pixels of the bitmap on the screen at once, past Qt's
-    // repaint; false when something over the face needs Qt's painting.
+    // repaint, except under a widget over the face, which Qt paints; false
+    // when the window's store cannot take them so (Qt must paint it all).
     bool present(const QRegion &region);
 
 protected:
@@ -240,6 +241,7 @@ private:
     QElapsedTimer m_restClock;
     IdleRhythm m_rhythm;
     bool m_resting = false;
+    void askPointerAhead();
     PointerState m_pointer;
     PointerState m_restPointer;
     decltype(std::declval<WindowBehaviour>().restKey()) m_restKey;

@@ -43,6 +43,7 @@ InputWatch::InputWatch(QObject *parent) : QObject(parent)
         return;
     }
     m_display = d;
+    m_unwatched = XOpenDisplay(DisplayString(x11->display()));
     m_root = DefaultRootWindow(d);
     static const char *const names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING", "_NET_WM_NAME",
                                         "WM_NAME", "_NET_WM_STATE", "WM_STATE", "_NET_FRAME_EXTENTS"};
@@ -59,6 +60,11 @@ InputWatch::~InputWatch()
     if (!m_display)
         return;
     delete m_notifier;
+    if (m_unwatched) {
+        // Nothing may wait for an answer from a connection that is gone.
+        X11Desktop::dropAskedPointer();
+        XCloseDisplay(m_unwatched);
+    }
     XCloseDisplay(m_display);
 }
 

@@ -34,6 +34,9 @@ public:
     // questionsDone() after them.
     Display *connection() const { return m_display; }
     void questionsDone();
+    // A connection that nothing watches, for questions whose answers may wait
+    // in it unread until the next wake (instead of waking the clock).
+    Display *unwatchedConnection() const { return m_unwatched; }
 
 signals:
     void activity();
@@ -43,6 +46,7 @@ private:
     void select(bool on);
 
     Display *m_display = nullptr;
+    Display *m_unwatched = nullptr;
     int m_opcode = 0;
     // Root: active window, stacking; then a window's name, title, state, frame.
     unsigned long m_atoms[7] = {};

@@ -1,5 +1,7 @@
 #include "X11Desktop.h"
 
+#include <utility>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -159,14 +161,14 @@ struct AskedPointer {
 };
 AskedPointer asked;
 
+} // namespace
+
 void dropAskedPointer()
 {
     if (asked.display)
         xcb_discard_reply(XGetXCBConnection(asked.display), asked.cookie.sequence);
     asked.display = nullptr;
 }
-
-} // namespace
 
 bool available() { return display() != nullptr; }
 
@@ -176,13 +178,7 @@ UseConnection::UseConnection(Display *d) : m_previous(connectionOverride)
         connectionOverride = d;
 }
 
-UseConnection::~UseConnection()
-{
-    // A question left unanswered must not outlive the scope of its connection.
-    if (asked.display == connectionOverride)
-        dropAskedPointer();
-    connectionOverride = m_previous;
-}
+UseConnection::~UseConnection() { connectionOverride = m_previous; }
 
 int primaryButton()
 {
@@ -199,15 +195,14 @@ int primaryButton()
 }
 
 
-void askPointer()
+void askPointer(Display *questions)
 {
     dropAskedPointer();
-    Display *d = display();
-    if (!d)
+    if (!questions)
         return;
-    xcb_connection_t *c = XGetXCBConnection(d);
-    asked.cookie = xcb_query_pointer(c, DefaultRootWindow(d));
-    asked.display = d;
+    xcb_connection_t *c = XGetXCBConnection(questions);
+    asked.cookie = xcb_query_pointer(c, DefaultRootWindow(questions));
+    asked.display = questions;
     xcb_flush(c);
 }
 
@@ -220,9 +215,8 @@ Pointer pointer()
     // The root window always exists: no error trap (and no extra round trip) needed.
     int rx = 0, ry = 0;
     unsigned int mask = 0;
-    if (asked.display == d) {
-        asked.display = nullptr;
-        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(XGetXCBConnection(d), asked.cookie, nullptr);
+    if (Display *q = std::exchange(asked.display, nullptr)) {
+        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(XGetXCBConnection(q), asked.cookie, nullptr);
         if (!reply)
             return p;
         rx = reply->root_x;
@@ -230,7 +224,6 @@ Pointer pointer()
         mask = reply->mask;
         std::free(reply);
     } else {
-        dropAskedPointer();
         Window root = None, child = None;
         int wx = 0, wy = 0;
         if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask))

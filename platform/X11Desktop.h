@@ -35,9 +35,13 @@ struct Pointer {
     bool alt = false;
 };
 Pointer pointer();
-// Sends the pointer question ahead without waiting; the next pointer() on the
-// same connection takes its answer, so the round trip overlaps other work.
-void askPointer();
+// Sends the pointer question ahead on connection `questions`, one that no
+// event loop watches (so that its answer wakes nobody), and does not wait:
+// the next pointer() takes that answer, however old. For a resting clock,
+// whose pointer only a warp can move unnoticed. dropAskedPointer() forgets
+// the question. GUI thread only.
+void askPointer(Display *questions);
+void dropAskedPointer();
 
 // 1 = left, 2 = right when the pointer mapping swaps the first two buttons.
 int primaryButton();

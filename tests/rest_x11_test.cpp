@@ -54,6 +54,8 @@ protected:
 
 TEST_F(RestingClock, RestsWhenNothingMovesYetDrawsEverySecond)
 {
+    // A few seconds before a quarter, when the dial changes too.
+    TimeSource::install(std::make_unique<SystemTimeSource>(QDateTime(QDate::currentDate(), QTime(9, 41, 9))));
     open();
     ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 5000)) << "a clock left alone comes to rest";
     EXPECT_FALSE(clock->Timer1->isActive());
@@ -66,12 +68,14 @@ TEST_F(RestingClock, RestsWhenNothingMovesYetDrawsEverySecond)
     EXPECT_EQ(clock->heartbeat()->runs(), beats) << "the heartbeat sleeps";
     EXPECT_GE(drawn, 3) << "every new second is still drawn";
     EXPECT_LE(drawn, 5) << "and not much more";
+    // Well inside a second, past its wake.
+    waitFor([] { return TimeSource::instance().now().time().msec() > 200; }, 1000);
     EXPECT_EQ(clock->face.lastDrawnSecond(), TimeSource::instance().now().time().second())
         << "the face shows the current second";
 
     // Resting, the face goes to the window at once, past Qt's repaint: the
     // server must show the very picture drawn, hands and box, as soon as it
-    // is drawn, second after second.
+    // is drawn, second after second, a quarter's new dial among them.
     const QRect hands(ClockFace::FaceCentre - QPoint(40, 40), QSize(81, 81));
     QImage shown, painted;
     const auto c = QObject::connect(clock.get(), &TVennicClockDlg::faceDrawn, clock.get(), [&] {
@@ -82,9 +86,12 @@ TEST_F(RestingClock, RestsWhenNothingMovesYetDrawsEverySecond)
                     .convertToFormat(QImage::Format_RGB32);
         painted = clock->faceBitmap().copy(hands);
     });
-    for (int second = 0; second < 3; ++second) {
+    bool sawQuarter = false;
+    for (int second = 0; second < 3 || !sawQuarter; ++second) {
+        ASSERT_LT(second, 20) << "a quarter's second comes";
         shown = painted = QImage();
         ASSERT_TRUE(waitFor([&] { return !shown.isNull(); }, 1500));
+        sawQuarter = sawQuarter || clock->face.lastDrawnSecond() % 15 == 0;
         ASSERT_TRUE(clock->resting());
         ASSERT_EQ(shown.size(), hands.size());
         // Controls over the face show themselves there.
@@ -97,7 +104,12 @@ TEST_F(RestingClock, RestsWhenNothingMovesYetDrawsEverySecond)
                     if (over.contains(x, y))
                         painted.setPixel(x, y, shown.pixel(x, y));
         }
-        EXPECT_EQ(shown, painted) << "second " << second;
+        QString differing;
+        for (int y = 0; y < painted.height() && differing.isEmpty(); ++y)
+            for (int x = 0; x < painted.width() && differing.isEmpty(); ++x)
+                if (shown.pixel(x, y) != painted.pixel(x, y))
+                    differing = QStringLiteral("first at %1,%2 of the hands' square").arg(x).arg(y);
+        EXPECT_EQ(shown, painted) << "second " << second << ", " << differing.toStdString();
     }
     QObject::disconnect(c);
 }
@@ -114,8 +126,9 @@ TEST_F(RestingClock, InputAnywhereWakesItAtOnce)
         {"the pointer moves", {"mousemove_relative", "--", "40", "-30"}, 600},
         {"a key goes down and up", {"key", "shift"}, 600},
         {"the pointer moves back", {"mousemove_relative", "--", "-40", "30"}, 600},
-        // A warp is no input: the next second's look at the pointer sees it.
-        {"the pointer is warped", {"mousemove", "700", "500"}, 1300},
+        // A warp is no input: a look at the pointer sees it, one asked at the
+        // end of a wake and read at the next.
+        {"the pointer is warped", {"mousemove", "700", "500"}, 2300},
     };
     open();
     for (const Case &c : cases) {
@@ -123,7 +136,7 @@ TEST_F(RestingClock, InputAnywhereWakesItAtOnce)
         QElapsedTimer t;
         t.start();
         xdotool(c.args);
-        EXPECT_TRUE(waitFor([&] { return !clock->resting(); }, 1500)) << c.name;
+        EXPECT_TRUE(waitFor([&] { return !clock->resting(); }, c.withinMs + 500)) << c.name;
         EXPECT_LT(t.elapsed(), c.withinMs) << c.name;
         EXPECT_TRUE(clock->Timer1->isActive()) << c.name;
     }
