@@ -220,7 +220,10 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     const auto entryFor = [this](const DialKey &k) {
         return std::find_if(m_dials.begin(), m_dials.end(), [&](const DialEntry &e) { return e.key == k; });
     };
-    QRegion changed;
+    // What this drawing may change, as a few rectangles (a region built
+    // from them once, at the end).
+    const QRect sweep = secondBounds | hubBounds;
+    QRect changedParts[4];
     if (const auto found = entryFor(key); found != m_dials.end()) {
         m_dialCopied = true;
         m_dialChanged = QRect();
@@ -235,19 +238,18 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
         // their ink): only what was drawn over it needs the dial back. Laid
         // again, the ink covers what it covered.
         if (!forced && laysInk && m_patchable && bitmap.cacheKey() == m_bitmapKey) {
-            changed = QRegion(m_lastBox) | m_lastSecondBounds | m_lastHubBounds | m_dialChanged;
-            if (handsMoved)
-                changed |= lastHandsBounds;
-            for (const QRect &r : changed)
-                canvas.drawImage(dialRect.topLeft(), found->image, r);
-            if (handsMoved)
-                changed |= m_handsBounds;
-            changed |= secondBounds;
-            changed |= hubBounds;
+            const QRect movedHands = handsMoved ? lastHandsBounds : QRect();
+            for (const QRect &r : {m_lastBox, m_lastSweep, m_dialChanged, movedHands})
+                if (!r.isEmpty())
+                    canvas.drawImage(dialRect.topLeft(), found->image, r);
+            changedParts[0] = m_lastSweep | sweep;
+            changedParts[1] = m_dialChanged;
+            changedParts[2] = handsMoved ? movedHands | m_handsBounds : QRect();
         } else {
             canvas.drawImage(dialRect.topLeft(), found->image);
             // Otherwise only the hands and the box change.
-            changed = QRegion(handsRect) | m_lastBox | m_dialChanged;
+            changedParts[0] = handsRect;
+            changedParts[1] = m_dialChanged;
         }
     } else {
         drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
@@ -266,7 +268,7 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
                 m_dials.clear();
         }
         m_dials.push_back({key, bitmap.copy(dialRect)});
-        changed = dialRect;
+        changedParts[0] = dialRect;
         m_dialCopied = false;
         m_dialChanged = QRect();
     }
@@ -289,8 +291,8 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     }
     canvas.rectangle(x0 - 4, 64, x0 + tw + 3, 81);
     const QRect box(QPoint(x0 - 4, 64), QPoint(x0 + tw + 3, 81));
-    changed |= box;
     m_boxesChanged = m_lastBox | box; // the old box is wiped, the new one written
+    changedParts[3] = m_boxesChanged;
     m_lastBox = box;
     canvas.setPen(0x808080, 1);
     canvas.moveTo(x0 + tw + 1, 65);
@@ -330,10 +332,12 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     canvas.setBrush(0x808080);
     canvas.roundRect(FaceCentre.x() - 2, FaceCentre.y() - 2, FaceCentre.x() + 3, FaceCentre.y() + 2, 1, 1);
     canvas.setPixel(FaceCentre.x(), FaceCentre.y(), 0xFFFFFF);
-    m_lastSecondBounds = secondBounds;
-    m_lastHubBounds = hubBounds;
-    m_changedRegion = changed;
-    m_changed = changed.boundingRect();
+    m_lastSweep = sweep;
+    m_changedRegion = QRegion();
+    for (const QRect &r : changedParts)
+        if (!r.isEmpty())
+            m_changedRegion += r;
+    m_changed = m_changedRegion.boundingRect();
 
     m_bitmapFont = canvas.font();
     m_fontColor = canvas.fontColor();

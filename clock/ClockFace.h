@@ -168,7 +168,7 @@ private:
     // and the hands' ink.
     qint64 m_bitmapKey = 0;
     bool m_patchable = false;
-    QRect m_lastSecondBounds, m_lastHubBounds;
+    QRect m_lastSweep; // the second hand and the hub
     QRect m_handsBounds;
     bool m_dialCopied = false;
     QRect m_lastBox;
