@@ -205,6 +205,7 @@ private:
     void restingWake();
     void scheduleRestingWake();
     void endRest(bool input);
+    void askPointerAhead();
     void placeControls();
     void buildPopupMenu();
     void setPanelShown(bool shown);
@@ -241,7 +242,6 @@ private:
     QElapsedTimer m_restClock;
     IdleRhythm m_rhythm;
     bool m_resting = false;
-    void askPointerAhead();
     PointerState m_pointer;
     PointerState m_restPointer;
     decltype(std::declval<WindowBehaviour>().restKey()) m_restKey;

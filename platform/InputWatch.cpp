@@ -43,7 +43,6 @@ InputWatch::InputWatch(QObject *parent) : QObject(parent)
         return;
     }
     m_display = d;
-    m_unwatched = XOpenDisplay(DisplayString(x11->display()));
     m_root = DefaultRootWindow(d);
     static const char *const names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING", "_NET_WM_NAME",
                                         "WM_NAME", "_NET_WM_STATE", "WM_STATE", "_NET_FRAME_EXTENTS"};
@@ -53,6 +52,13 @@ InputWatch::InputWatch(QObject *parent) : QObject(parent)
     std::copy(std::begin(atoms), std::end(atoms), std::begin(m_atoms));
     m_notifier = new QSocketNotifier(ConnectionNumber(d), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &InputWatch::drain);
+}
+
+Display *InputWatch::unwatchedConnection()
+{
+    if (!m_unwatched && m_display)
+        m_unwatched = XOpenDisplay(DisplayString(m_display));
+    return m_unwatched;
 }
 
 InputWatch::~InputWatch()

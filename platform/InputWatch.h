@@ -35,8 +35,9 @@ public:
     Display *connection() const { return m_display; }
     void questionsDone();
     // A connection that nothing watches, for questions whose answers may wait
-    // in it unread until the next wake (instead of waking the clock).
-    Display *unwatchedConnection() const { return m_unwatched; }
+    // in it unread until the next wake (instead of waking the clock). Opened
+    // at its first use: a clock that never rests needs none.
+    Display *unwatchedConnection();
 
 signals:
     void activity();
