@@ -69,6 +69,7 @@ TextStamps::Set TextStamps::make(const Style &style)
 {
     Set set;
     set.style = style;
+    set.asciiAdvance64.fill(-1);
     set.height = QFontMetrics(style.font).height();
     set.metrics.emplace(style.font);
 
@@ -88,16 +89,20 @@ TextStamps::Set TextStamps::make(const Style &style)
     stamped.fill(background);
     set.serves = write(set, stamped, Margin, Margin, text) && stamped == whole;
     // What was written over the check's picture serves no other.
-    set.variants.clear();
-    set.variantCount = 0;
+    clearVariants(set);
     return set;
 }
 
-const TextStamps::Footprint &TextStamps::footprintFor(Set &set, QChar c, int phase, bool shadow)
+TextStamps::Footprint TextStamps::footprintFor(Set &set, QChar c, int phase, bool shadow)
 {
-    const auto key = std::make_tuple(c, phase, shadow);
-    if (auto it = set.footprints.find(key); it != set.footprints.end())
-        return it->second;
+    auto glyph = std::find(set.glyphs.begin(), set.glyphs.end(), c.unicode());
+    if (glyph == set.glyphs.end()) {
+        glyph = set.glyphs.insert(glyph, c.unicode());
+        set.footprints.resize(set.footprints.size() + 64 * 2);
+    }
+    Footprint &footprint = set.footprints[(glyph - set.glyphs.begin()) * 64 * 2 + phase * 2 + (shadow ? 1 : 0)];
+    if (footprint.count >= 0)
+        return footprint;
     // Written over the colour farthest from its own, every pixel the
     // character touches at all changes.
     const TColor color = shadow ? set.style.shadowColor : set.style.color;
@@ -109,15 +114,50 @@ const TextStamps::Footprint &TextStamps::footprintFor(Set &set, QChar c, int pha
     picture.fill(opaque(far));
     const QPointF pen(-cell.left() + phase / 64.0 + (shadow ? 1 : 0), -cell.top() + (shadow ? 1 : 0));
     writeCharacter(picture, pen, c, set.style.font, color);
-    Footprint footprint;
+    footprint.first = uint32_t(set.offsets.size());
     for (int r = 0; r < picture.height(); ++r) {
         const auto *row = reinterpret_cast<const uint32_t *>(picture.constScanLine(r));
         for (int x = 0; x < picture.width(); ++x) {
             if (row[x] != opaque(far))
-                footprint.at.emplace_back(cell.left() + x, cell.top() + r);
+                set.offsets.push_back({int16_t(cell.left() + x), int16_t(cell.top() + r)});
         }
     }
-    return set.footprints.emplace(key, std::move(footprint)).first->second;
+    footprint.count = int32_t(set.offsets.size() - footprint.first);
+    return footprint;
+}
+
+TextStamps::Place &TextStamps::placeFor(Set &set, int px, int y, bool shadow)
+{
+    const auto is = [&](const Place &p) { return p.px == px && p.y == y && p.shadow == shadow; };
+    // A text's places are met in the order they were made.
+    if (set.nextPlace < set.placeCount && is(set.places[set.nextPlace]))
+        return set.places[set.nextPlace++];
+    for (size_t i = 0; i < set.placeCount; ++i) {
+        if (is(set.places[i])) {
+            set.nextPlace = i + 1;
+            return set.places[i];
+        }
+    }
+    if (set.placeCount == set.places.size())
+        set.places.emplace_back();
+    Place &place = set.places[set.placeCount++];
+    place.px = px;
+    place.y = y;
+    place.shadow = shadow;
+    place.hasLast = false;
+    place.variants.clear();
+    set.nextPlace = set.placeCount;
+    return place;
+}
+
+void TextStamps::clearVariants(Set &set)
+{
+    // Emptied, not freed: they fill again at once.
+    for (size_t i = 0; i < set.placeCount; ++i)
+        set.places[i].variants.clear();
+    set.placeCount = set.nextPlace = 0;
+    set.words.clear();
+    set.variantCount = 0;
 }
 
 TextStamps::Set &TextStamps::setFor(const Style &style)
@@ -135,6 +175,12 @@ TextStamps::Set &TextStamps::setFor(const Style &style)
 
 int TextStamps::advanceOf(Set &set, QChar c)
 {
+    if (c.unicode() < set.asciiAdvance64.size()) {
+        int &advance = set.asciiAdvance64[c.unicode()];
+        if (advance < 0)
+            advance = qRound(set.metrics->horizontalAdvance(c) * 64);
+        return advance;
+    }
     auto it = set.advance64.constFind(c);
     if (it == set.advance64.constEnd())
         it = set.advance64.insert(c, qRound(set.metrics->horizontalAdvance(c) * 64));
@@ -201,51 +247,87 @@ bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &tex
         pen64 += advanceOf(set, c);
     if (!image.rect().contains(cellFor(x, y, pen64 - x * 64, set.height)))
         return false;
-    if (set.variantCount > MaxVariants) {
-        set.variants.clear();
-        set.variantCount = 0;
-    }
+    if (set.variantCount > MaxVariants)
+        clearVariants(set);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const auto pixel = [&](QPoint p) -> uint32_t & { return reinterpret_cast<uint32_t *>(bits + p.y() * stride)[p.x()]; };
     // As the painter writes a text: the shadow of all of it, then the text,
     // each character over what the ones before it left.
-    std::vector<uint32_t> under;
     for (const bool shadow : {true, false}) {
         if (shadow && !set.style.shadow)
             continue;
         pen64 = x * 64;
         for (QChar c : text) {
             const int px = pen64 >> 6, phase = pen64 & 63;
-            const Footprint &footprint = footprintFor(set, c, phase, shadow);
-            under.clear();
-            for (const QPoint &p : footprint.at)
-                under.push_back(pixel(p + QPoint(px, y)));
-            std::vector<Variant> &kept = set.variants[std::make_tuple(c, phase, shadow, px, y)];
-            auto found = std::find_if(kept.begin(), kept.end(), [&](const Variant &v) { return v.under == under; });
-            if (found == kept.end()) {
-                // New pixels under it: the painter writes it once more.
-                const QRect cell = cellFor(px, y, advanceOf(set, c), set.height);
-                QImage picture = image.copy(cell);
-                const QPointF pen(px - cell.left() + phase / 64.0 + (shadow ? 1 : 0), y - cell.top() + (shadow ? 1 : 0));
-                writeCharacter(picture, pen, c, set.style.font, shadow ? set.style.shadowColor : set.style.color);
-                Variant v;
-                v.under = under;
-                for (const QPoint &p : footprint.at) {
-                    const QPoint q = p + QPoint(px, y) - cell.topLeft();
-                    v.written.push_back(reinterpret_cast<const uint32_t *>(picture.constScanLine(q.y()))[q.x()]);
+            uchar *const origin = bits + y * stride + px * qsizetype(sizeof(uint32_t));
+            const auto pixel = [&](Offset o) -> uint32_t & {
+                return *reinterpret_cast<uint32_t *>(origin + o.dy * stride + o.dx * qsizetype(sizeof(uint32_t)));
+            };
+            const auto lies = [&](const Variant &v) {
+                if (v.c != c.unicode() || v.phase != phase)
+                    return false;
+                const Offset *at = set.offsets.data() + v.points;
+                const uint32_t *under = set.words.data() + v.words;
+                for (uint32_t i = 0; i < v.count; ++i) {
+                    if (pixel(at[i]) != under[i])
+                        return false;
                 }
-                if (kept.size() >= VariantsPerPlace)
-                    kept.pop_back();
+                return true;
+            };
+            Place &place = placeFor(set, px, y, shadow);
+            if (!place.hasLast || !lies(place.last)) {
+                // The newest first; the one used last was just tried.
+                const auto kept = std::find_if(place.variants.rbegin(), place.variants.rend(), lies);
+                if (kept != place.variants.rend())
+                    place.last = *kept;
                 else
-                    ++set.variantCount;
-                kept.insert(kept.begin(), std::move(v));
-                found = kept.begin();
+                    place.last = newVariant(set, place, image, c, phase);
+                place.hasLast = true;
             }
-            for (size_t i = 0; i < footprint.at.size(); ++i)
-                pixel(footprint.at[i] + QPoint(px, y)) = found->written[i];
+            const Variant &v = place.last;
+            const Offset *at = set.offsets.data() + v.points;
+            const uint32_t *written = set.words.data() + v.words + v.count;
+            for (uint32_t i = 0; i < v.count; ++i)
+                pixel(at[i]) = written[i];
             pen64 += advanceOf(set, c);
         }
     }
     return true;
+}
+
+TextStamps::Variant TextStamps::newVariant(Set &set, Place &place, const QImage &image, QChar c, int phase)
+{
+    const Footprint footprint = footprintFor(set, c, phase, place.shadow);
+    Variant v;
+    v.c = c.unicode();
+    v.phase = uint8_t(phase);
+    v.points = footprint.first;
+    v.count = uint32_t(footprint.count);
+    // Past the cap the oldest of this character and phase gives way, and
+    // its words, of the same length, are reused.
+    const auto same = [&](const Variant &o) { return o.c == v.c && o.phase == v.phase; };
+    if (size_t(std::count_if(place.variants.begin(), place.variants.end(), same)) >= VariantsPerPlace) {
+        const auto oldest = std::find_if(place.variants.begin(), place.variants.end(), same);
+        v.words = oldest->words;
+        place.variants.erase(oldest);
+    } else {
+        v.words = uint32_t(set.words.size());
+        set.words.resize(set.words.size() + 2 * v.count);
+        ++set.variantCount;
+    }
+    // New pixels under it: the painter writes it once more.
+    const int px = place.px, y = place.y;
+    const QRect cell = cellFor(px, y, advanceOf(set, c), set.height);
+    QImage picture = image.copy(cell);
+    const int lift = place.shadow ? 1 : 0;
+    const QPointF pen(px - cell.left() + phase / 64.0 + lift, y - cell.top() + lift);
+    writeCharacter(picture, pen, c, set.style.font, place.shadow ? set.style.shadowColor : set.style.color);
+    uint32_t *under = set.words.data() + v.words, *written = under + v.count;
+    for (uint32_t i = 0; i < v.count; ++i) {
+        const Offset o = set.offsets[v.points + i];
+        under[i] = reinterpret_cast<const uint32_t *>(image.constScanLine(y + o.dy))[px + o.dx];
+        written[i] = reinterpret_cast<const uint32_t *>(picture.constScanLine(y + o.dy - cell.top()))[px + o.dx - cell.left()];
+    }
+    place.variants.push_back(v);
+    return v;
 }

@@ -9,9 +9,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <map>
+#include <array>
+#include <cstdint>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 // The box's texts (the time, the counters, the date) written from stamps
@@ -56,28 +56,56 @@ public:
     static void writeWhole(QImage &image, int x, int y, const QString &text, const Style &style);
 
 private:
-    // The pixels a character touches, from the pen's whole pixel, and what
-    // the painter made of them over the pixels that were there.
-    struct Footprint {
-        std::vector<QPoint> at;
+    // A pixel a character touches, from the pen's whole pixel.
+    struct Offset {
+        int16_t dx, dy;
     };
+    // Where a footprint's offsets lie in the pool; made on first use.
+    struct Footprint {
+        uint32_t first = 0;
+        int32_t count = -1;
+    };
+    // What the painter made of a character over some pixels: the pixels
+    // under its footprint, then the pixels it wrote, side by side in the
+    // word pool so that one use reads one run of memory.
     struct Variant {
-        std::vector<uint32_t> under, written;
+        char16_t c = 0;
+        uint8_t phase = 0;
+        uint32_t points = 0, count = 0, words = 0;
+    };
+    // Where characters are written: the pen's whole pixel and the pass.
+    // Its variants lie together, oldest first. The one used last is kept
+    // apart: a resting clock writes the same hours and minutes over the
+    // same pixels every second, so one comparison finds it.
+    struct Place {
+        int px = 0, y = 0;
+        bool shadow = false;
+        bool hasLast = false;
+        Variant last;
+        std::vector<Variant> variants;
     };
     struct Set {
         Style style;
         bool serves = false;
         int height = 0;
         // Advances in 64ths of a pixel: the pen may stand between pixels,
-        // and a character is drawn differently for each 64th.
+        // and a character is drawn differently for each 64th. The box's
+        // characters are looked up in the array, others in the hash.
+        std::array<int, 128> asciiAdvance64;
         QHash<QChar, int> advance64;
         std::optional<QFontMetricsF> metrics;
         // Texts of other characters, as their check found them.
         QHash<QString, int> texts;
-        // By character, 64th and pass.
-        std::map<std::tuple<QChar, int, bool>, Footprint> footprints;
-        // By character, 64th, pass and place; the newest first.
-        std::map<std::tuple<QChar, int, bool, int, int>, std::vector<Variant>> variants;
+        // Characters with footprints, and per character 64 phases by two
+        // passes of footprints, all offsets in one pool.
+        std::vector<char16_t> glyphs;
+        std::vector<Footprint> footprints;
+        std::vector<Offset> offsets;
+        // Places in use are the first placeCount; the rest keep their
+        // capacity for when the variants are cleared and made anew.
+        std::vector<Place> places;
+        size_t placeCount = 0, nextPlace = 0;
+        std::vector<uint32_t> words;
         size_t variantCount = 0;
     };
     Set &setFor(const Style &style);
@@ -85,7 +113,10 @@ private:
     enum TextState { Unchecked, Served, Refused };
     static int advanceOf(Set &set, QChar c);
     static bool usable(Set &set, const QString &text);
-    static const Footprint &footprintFor(Set &set, QChar c, int phase, bool shadow);
+    static Footprint footprintFor(Set &set, QChar c, int phase, bool shadow);
+    static Place &placeFor(Set &set, int px, int y, bool shadow);
+    static void clearVariants(Set &set);
+    static Variant newVariant(Set &set, Place &place, const QImage &image, QChar c, int phase);
     static bool write(Set &set, QImage &image, int x, int y, const QString &text);
 
     std::vector<Set> m_sets;

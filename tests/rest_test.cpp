@@ -420,3 +420,31 @@ TEST(TextStamps, FollowWhatLiesUnderTheText)
     other.fill(Qt::white);
     EXPECT_FALSE(stamps.write(other, 3, 2, QStringLiteral("12"), style)) << "stamps are for opaque pictures";
 }
+
+TEST(TextStamps, MoreVariantsThanKeptAreMadeAnew)
+{
+    // Twenty backgrounds per character and place, more than a place keeps,
+    // and back again, at enough places that all variants are cleared once,
+    // and then the first place again: whatever was dropped is made anew, and
+    // nothing of another place, character or background is served instead.
+    const TextStamps::Style style{FaceDrawing::faceFont(FaceDrawing::kGothicFamily, 9), 0, 0xFFFFFF, true, 0xE0E0E0};
+    const QString texts[] = {QStringLiteral("12:34:56"), QStringLiteral("65:43:21")};
+    const QPoint places[] = {{3, 2}, {4, 6}, {9, 2}, {3, 9}, {12, 5}, {6, 3}, {3, 2}};
+    TextStamps stamps;
+    for (int p = 0; p < int(std::size(places)); ++p) {
+        for (int n = 0; n < 80; ++n) {
+            const int i = n < 40 ? n : 79 - n;
+            const QString &text = texts[i % 2];
+            const QColor under = QColor::fromRgb(255 - i, 250 - (p % 6) * 4, 240 + (i % 3) * 5);
+            QImage stamped(90, 28, QImage::Format_RGB32);
+            stamped.fill(under);
+            // A line across part of the text, as the box's frame may lie.
+            for (int x = 0; x < stamped.width(); ++x)
+                stamped.setPixel(x, places[p].y() + i % 13, qRgb(0x80, 0x80, 0x80 + i));
+            QImage whole = stamped.copy();
+            ASSERT_TRUE(stamps.write(stamped, places[p].x(), places[p].y(), text, style));
+            TextStamps::writeWhole(whole, places[p].x(), places[p].y(), text, style);
+            ASSERT_EQ(stamped, whole) << "place " << p << ", background " << i;
+        }
+    }
+}
