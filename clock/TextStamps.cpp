@@ -266,10 +266,9 @@ bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &tex
             const auto lies = [&](const Variant &v) {
                 if (v.c != c.unicode() || v.phase != phase)
                     return false;
-                const Offset *at = set.offsets.data() + v.points;
-                const uint32_t *under = set.words.data() + v.words;
-                for (uint32_t i = 0; i < v.count; ++i) {
-                    if (pixel(at[i]) != under[i])
+                const uint32_t *run = set.words.data() + v.words;
+                for (uint32_t i = 0; i < v.count; ++i, run += 3) {
+                    if (pixel(unpack(run[0])) != run[1])
                         return false;
                 }
                 return true;
@@ -284,11 +283,9 @@ bool TextStamps::write(Set &set, QImage &image, int x, int y, const QString &tex
                     place.last = newVariant(set, place, image, c, phase);
                 place.hasLast = true;
             }
-            const Variant &v = place.last;
-            const Offset *at = set.offsets.data() + v.points;
-            const uint32_t *written = set.words.data() + v.words + v.count;
-            for (uint32_t i = 0; i < v.count; ++i)
-                pixel(at[i]) = written[i];
+            const uint32_t *run = set.words.data() + place.last.words;
+            for (uint32_t i = 0; i < place.last.count; ++i, run += 3)
+                pixel(unpack(run[0])) = run[2];
             pen64 += advanceOf(set, c);
         }
     }
@@ -301,7 +298,6 @@ TextStamps::Variant TextStamps::newVariant(Set &set, Place &place, const QImage 
     Variant v;
     v.c = c.unicode();
     v.phase = uint8_t(phase);
-    v.points = footprint.first;
     v.count = uint32_t(footprint.count);
     // Past the cap the oldest of this character and phase gives way, and
     // its words, of the same length, are reused.
@@ -312,7 +308,7 @@ TextStamps::Variant TextStamps::newVariant(Set &set, Place &place, const QImage 
         place.variants.erase(oldest);
     } else {
         v.words = uint32_t(set.words.size());
-        set.words.resize(set.words.size() + 2 * v.count);
+        set.words.resize(set.words.size() + 3 * v.count);
         ++set.variantCount;
     }
     // New pixels under it: the painter writes it once more.
@@ -322,11 +318,12 @@ TextStamps::Variant TextStamps::newVariant(Set &set, Place &place, const QImage 
     const int lift = place.shadow ? 1 : 0;
     const QPointF pen(px - cell.left() + phase / 64.0 + lift, y - cell.top() + lift);
     writeCharacter(picture, pen, c, set.style.font, place.shadow ? set.style.shadowColor : set.style.color);
-    uint32_t *under = set.words.data() + v.words, *written = under + v.count;
-    for (uint32_t i = 0; i < v.count; ++i) {
-        const Offset o = set.offsets[v.points + i];
-        under[i] = reinterpret_cast<const uint32_t *>(image.constScanLine(y + o.dy))[px + o.dx];
-        written[i] = reinterpret_cast<const uint32_t *>(picture.constScanLine(y + o.dy - cell.top()))[px + o.dx - cell.left()];
+    uint32_t *run = set.words.data() + v.words;
+    for (uint32_t i = 0; i < v.count; ++i, run += 3) {
+        const Offset o = set.offsets[footprint.first + i];
+        run[0] = pack(o);
+        run[1] = reinterpret_cast<const uint32_t *>(image.constScanLine(y + o.dy))[px + o.dx];
+        run[2] = reinterpret_cast<const uint32_t *>(picture.constScanLine(y + o.dy - cell.top()))[px + o.dx - cell.left()];
     }
     place.variants.push_back(v);
     return v;

@@ -65,13 +65,15 @@ private:
         uint32_t first = 0;
         int32_t count = -1;
     };
-    // What the painter made of a character over some pixels: the pixels
-    // under its footprint, then the pixels it wrote, side by side in the
-    // word pool so that one use reads one run of memory.
+    static uint32_t pack(Offset o) { return uint16_t(o.dx) | uint32_t(uint16_t(o.dy)) << 16; }
+    static Offset unpack(uint32_t w) { return {int16_t(w & 0xFFFF), int16_t(w >> 16)}; }
+    // What the painter made of a character over some pixels: per pixel of
+    // its footprint the offset, the pixel under it and the pixel written,
+    // in one run of the word pool, so that one use reads one run of memory.
     struct Variant {
         char16_t c = 0;
         uint8_t phase = 0;
-        uint32_t points = 0, count = 0, words = 0;
+        uint32_t count = 0, words = 0;
     };
     // Where characters are written: the pen's whole pixel and the pass.
     // Its variants lie together, oldest first. The one used last is kept
