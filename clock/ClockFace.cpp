@@ -42,6 +42,15 @@ ClockFace::Hms ClockFace::splitShownSeconds(int countMode)
     return r;
 }
 
+QRegion ClockFace::changedRegion() const
+{
+    QRegion region;
+    for (const QRect &r : m_changedParts)
+        if (!r.isEmpty())
+            region += r;
+    return region;
+}
+
 bool ClockFace::routineMayChange(QRect r) const
 {
     if (r.intersects(m_boxesChanged) || r.intersects(m_dialChanged))
@@ -223,7 +232,8 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     // What this drawing may change, as a few rectangles (a region built
     // from them once, at the end).
     const QRect sweep = secondBounds | hubBounds;
-    QRect changedParts[4];
+    QRect *const changedParts = m_changedParts;
+    std::fill(std::begin(m_changedParts), std::end(m_changedParts), QRect());
     if (const auto found = entryFor(key); found != m_dials.end()) {
         m_dialCopied = true;
         m_dialChanged = QRect();
@@ -333,11 +343,9 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     canvas.roundRect(FaceCentre.x() - 2, FaceCentre.y() - 2, FaceCentre.x() + 3, FaceCentre.y() + 2, 1, 1);
     canvas.setPixel(FaceCentre.x(), FaceCentre.y(), 0xFFFFFF);
     m_lastSweep = sweep;
-    m_changedRegion = QRegion();
-    for (const QRect &r : changedParts)
-        if (!r.isEmpty())
-            m_changedRegion += r;
-    m_changed = m_changedRegion.boundingRect();
+    m_changed = QRect();
+    for (const QRect &r : m_changedParts)
+        m_changed |= r;
 
     m_bitmapFont = canvas.font();
     m_fontColor = canvas.fontColor();

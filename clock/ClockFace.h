@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QString>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,10 @@ public:
     int lastDrawnSecond() const { return m_lastSecond; }
     // The part of the bitmap the last drawing may have changed.
     QRect changedRect() const { return m_changed; }
-    const QRegion &changedRegion() const { return m_changedRegion; }
+    QRegion changedRegion() const;
+    // The same as a few rectangles (some may be empty): cheaper to send
+    // on than a region.
+    std::span<const QRect> changedParts() const { return m_changedParts; }
     // Whether a routine drawing (one that copied the dial) may change any
     // pixel of r: only the hands around the centre and the box do.
     bool routineMayChange(QRect r) const;
@@ -162,7 +166,7 @@ private:
     TextStamps m_stamps;
     // Where the last drawing may have changed the picture.
     QRect m_changed;
-    QRegion m_changedRegion;
+    QRect m_changedParts[4];
     // The picture as the last drawing left it (its cache key changes with
     // every write), and what that drawing laid over the dial besides the box
     // and the hands' ink.

@@ -44,59 +44,130 @@
 #include <cstdio>
 #include <cstring>
 
-bool TFaceImage::present(const QRegion &region)
+namespace {
+
+// r less c: up to four rectangles (above, below, left, right of c).
+int subtract(QRect r, QRect c, QRect *out)
 {
-    // The few changed pixels of a resting second go straight into the
-    // window's backing store and out to the server: Qt's repaint round
-    // (paint event, region arithmetic, painter set-up) costs far more than
-    // the pixels themselves.
+    c &= r;
+    if (c.isEmpty()) {
+        out[0] = r;
+        return 1;
+    }
+    int n = 0;
+    if (c.top() > r.top())
+        out[n++] = QRect(r.left(), r.top(), r.width(), c.top() - r.top());
+    if (c.bottom() < r.bottom())
+        out[n++] = QRect(r.left(), c.bottom() + 1, r.width(), r.bottom() - c.bottom());
+    if (c.left() > r.left())
+        out[n++] = QRect(r.left(), c.top(), c.left() - r.left(), c.height());
+    if (c.right() < r.right())
+        out[n++] = QRect(c.right() + 1, c.top(), r.right() - c.right(), c.height());
+    return n;
+}
+
+} // namespace
+
+bool TFaceImage::beginDirect()
+{
+    // Qt's repaint round (paint event, region arithmetic, backing store,
+    // its flush) touches far more code and memory than the few rows a
+    // resting second changes, and at rest that is what costs.
     QWidget *top = window();
     QWindow *handle = top->windowHandle();
-    QBackingStore *store = top->backingStore();
-    if (bitmap.isNull() || parentWidget() != top || !store || !handle || !handle->isExposed()
-        || handle->devicePixelRatio() != 1.0 || top->graphicsEffect() || graphicsEffect() || !children().isEmpty())
+    m_direct = !bitmap.isNull() && parentWidget() == top && handle && handle->isExposed() &&
+               handle->devicePixelRatio() == 1.0 && !top->graphicsEffect() && !graphicsEffect() &&
+               children().isEmpty() && bitmap.format() == QImage::Format_RGB32;
+    if (m_direct)
+        handle->installEventFilter(this);
+    return m_direct;
+}
+
+void TFaceImage::endDirect()
+{
+    if (QWindow *handle = window()->windowHandle())
+        handle->removeEventFilter(this);
+    m_direct = false;
+    if (!m_sentDirect.isEmpty())
+        update(m_sentDirect);
+    m_sentDirect = QRect();
+}
+
+bool TFaceImage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt shows an exposed window from its own copy: what went past it is
+    // painted into that copy first. A window changed otherwise takes Qt's
+    // way until the next rest.
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        if (!m_sentDirect.isEmpty())
+            update(m_sentDirect);
+        m_sentDirect = QRect();
+        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed())
+            m_direct = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFaceImage::presentDirect(std::span<const QRect> parts, std::span<const QRect> leave)
+{
+    if (!m_direct)
         return false;
-    QRegion mine = region & bitmap.rect();
-    if (mine.isEmpty())
-        return true;
-    const QPoint at = mapTo(top, QPoint());
-    QRegion target = mine.translated(at);
-    // Whatever lies over the face is painted by Qt, with the face under it;
-    // the rest goes out at once.
-    QRegion covered;
+    QWidget *top = window();
+    const QPoint at = pos();
+    // Controls over the face, in the face's coordinates.
+    constexpr int MostOver = 8;
+    QRect over[MostOver];
+    int overCount = 0;
     const QObjectList &siblings = top->children();
     for (qsizetype i = siblings.indexOf(this) + 1; i > 0 && i < siblings.size(); ++i) {
         const auto *w = qobject_cast<const QWidget *>(siblings.at(i));
-        if (w && w->isVisible() && target.intersects(w->geometry()))
-            covered |= target & w->geometry();
+        if (!w || !w->isVisible())
+            continue;
+        if (overCount == MostOver)
+            return false;
+        over[overCount++] = w->geometry().translated(-at);
     }
-    if (!covered.isEmpty()) {
-        target -= covered;
-        mine = target.translated(-at);
-        update(covered.translated(-at));
-        if (target.isEmpty())
-            return true;
+    // The window's own id: QWidget::winId() can name a native window
+    // already replaced.
+    const unsigned long win = top->windowHandle() ? top->windowHandle()->winId() : 0;
+    for (const QRect &part : parts) {
+        // Each control cuts at most four pieces from each piece.
+        QRect pieces[64];
+        int count = 0;
+        if (const QRect r = part & bitmap.rect(); !r.isEmpty())
+            pieces[count++] = r;
+        for (int o = 0; o < overCount && count > 0; ++o) {
+            QRect next[64];
+            int kept = 0;
+            for (int i = 0; i < count; ++i) {
+                const QRect covered = pieces[i] & over[o];
+                if (covered.isEmpty() || kept > 60) {
+                    next[kept++] = pieces[i];
+                    continue;
+                }
+                if (std::none_of(leave.begin(), leave.end(), [&](const QRect &l) { return l.contains(covered); }))
+                    update(covered);
+                kept += subtract(pieces[i], over[o], next + kept);
+            }
+            std::copy(next, next + kept, pieces);
+            count = kept;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (X11Desktop::putPixels(win, bitmap, pieces[i], pieces[i].topLeft() + at))
+                m_sentDirect |= pieces[i];
+            else
+                update(pieces[i]);
+        }
     }
-    store->beginPaint(target);
-    QPaintDevice *device = store->paintDevice();
-    auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    const bool fits = image && image->depth() == 32 && QRect(QPoint(), image->size()).contains(target.boundingRect())
-                      && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
-                          || image->format() == QImage::Format_ARGB32_Premultiplied);
-    // Writing must not detach the store's image (a copy would take the pixels).
-    const uchar *shared = fits ? image->constBits() : nullptr;
-    if (!fits || image->bits() != shared) {
-        store->endPaint();
-        return false;
-    }
-    // RGB32 pixels carry an opaque alpha byte: the same words serve all three formats.
-    for (const QRect &r : mine) {
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(image->scanLine(y + at.y()) + (r.left() + at.x()) * 4, bitmap.constScanLine(y) + r.left() * 4,
-                        size_t(r.width()) * 4);
-    }
-    store->endPaint();
-    store->flush(target, handle);
+    X11Desktop::flushPixels();
     return true;
 }
 
@@ -199,6 +270,20 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     connect(m_restTimer, &QTimer::timeout, this, &TVennicClockDlg::restingWake);
     m_restClock.start();
     m_inputWatch = new InputWatch(this);
+    // A resting pointer step is skipped while the desk stays as it was.
+    const auto deskChanged = [this] { ++m_deskGeneration; };
+    const auto watchScreen = [this, deskChanged](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, deskChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, deskChanged);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watchScreen, deskChanged](QScreen *screen) {
+        watchScreen(screen);
+        deskChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, deskChanged);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, deskChanged);
     connect(m_inputWatch, &InputWatch::activity, this, [this] { endRest(true); });
     m_fadeTimer = new QTimer(this);
     m_fadeTimer->setInterval(100);
@@ -434,28 +519,33 @@ bool TVennicClockDlg::DrawFace(bool forced)
     // with a forced drawing or a new minute of the cities.
     if (forced || m_citiesDrawn) {
         Image1->update();
-    } else if (!face.dialCopied()) {
-        present(face.changedRect());
-    } else {
-        // Controls over the face that no routine change reaches are not
-        // painted again.
-        QRegion region = face.changedRegion();
+        emit faceDrawn();
+        return true;
+    }
+    // Controls over the face that no routine change reaches are not
+    // painted again.
+    QRect leave[2];
+    int left = 0;
+    if (face.dialCopied()) {
         for (QWidget *w : {static_cast<QWidget *>(SpeedButton1), static_cast<QWidget *>(SwitchButton2)}) {
             const QRect g = w->geometry().translated(-Image1->pos());
             if (w->isVisible() && !face.routineMayChange(g))
-                region -= g;
+                leave[left++] = g;
         }
-        present(region);
+    }
+    // Resting, the face goes out by itself; awake, Qt paints as usual.
+    const QRect whole = face.changedRect();
+    const std::span<const QRect> parts = face.dialCopied() ? face.changedParts() : std::span<const QRect>(&whole, 1);
+    if (!m_resting || !Image1->presentDirect(parts, std::span<const QRect>(leave, left))) {
+        QRegion region;
+        for (const QRect &r : parts)
+            region += r;
+        for (int i = 0; i < left; ++i)
+            region -= leave[i];
+        Image1->update(region);
     }
     emit faceDrawn();
     return true;
-}
-
-void TVennicClockDlg::present(const QRegion &region)
-{
-    // Awake, Qt paints as usual; resting, the face goes out by itself.
-    if (!m_resting || !Image1->present(region))
-        Image1->update(region);
 }
 
 void TVennicClockDlg::HeartbeatRun()
@@ -519,6 +609,7 @@ void TVennicClockDlg::beginRest()
         }
     }
     titleStrip->setQuiet(m_inputWatch->armed());
+    Image1->beginDirect();
     m_rhythm.beatAt(m_restClock.elapsed());
     askPointerAhead();
     scheduleRestingWake();
@@ -569,6 +660,7 @@ void TVennicClockDlg::endRest(bool input)
         return;
     m_resting = false;
     m_restTimer->stop();
+    Image1->endDirect();
     // Awake, the pointer is asked afresh.
     X11Desktop::dropAskedPointer();
     m_inputWatch->disarm();
@@ -622,9 +714,15 @@ void TVennicClockDlg::ApplyCities()
 
 void TVennicClockDlg::Timer1Timer()
 {
-    timeEvents->tick();
+    // Resting, no sound, beep, dialog or running count is about: the time
+    // events wait for a new minute, and so does the weekday's colour.
     const QDateTime now = TimeSource::instance().now();
-    WeekdayColor = FaceDrawing::weekdayColor(now.date());
+    const int minute = now.time().minute();
+    if (!m_resting || minute != m_eventsMinute || CountMode == 2) {
+        timeEvents->tick();
+        WeekdayColor = FaceDrawing::weekdayColor(now.date());
+        m_eventsMinute = minute;
+    }
     MouseStep();
     if (behaviour.fileMessagePending) {
         // The settings dialog takes the files.
@@ -641,7 +739,9 @@ void TVennicClockDlg::Timer1Timer()
         show();
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
-    music->AdvanceOnEnd();
+    // A resting clock plays nothing.
+    if (!m_resting)
+        music->AdvanceOnEnd();
     titleStrip->track();
 }
 
@@ -660,6 +760,14 @@ void TVennicClockDlg::MouseStep()
         ptr.ctrl = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
         ptr.alt = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
     }
+    // Resting, with the pointer, the window and the desk as the last step
+    // found them, this step would find the same (the clock rests only once
+    // its steps change nothing). Raising over other windows still looks.
+    if (m_resting && ptr == m_pointer && geometry() == m_stepGeometry && m_deskSeen == m_deskGeneration &&
+        !settings.topwnd)
+        return;
+    m_stepGeometry = geometry();
+    m_deskSeen = m_deskGeneration;
     DesktopFacts desk;
     int total = 0;
     for (const QScreen *s : QGuiApplication::screens())
@@ -675,7 +783,7 @@ void TVennicClockDlg::MouseStep()
     if (settings.topwnd) {
         const unsigned long top = X11Desktop::topWindow();
         desk.topWindowExists = top != 0;
-        desk.clockIsForeground = isActiveWindow() || top == winId();
+        desk.clockIsForeground = isActiveWindow() || (windowHandle() && top == windowHandle()->winId());
         desk.topWindowIsHint = X11Desktop::windowClass(top).contains(QStringLiteral("THint"));
         desk.screenSaverRunning = X11Desktop::screenSaverRunning();
     }

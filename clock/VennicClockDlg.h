@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <span>
 #include <memory>
 
 class QAbstractButton;
@@ -47,13 +48,25 @@ class TFaceImage : public QWidget {
 public:
     explicit TFaceImage(QWidget *parent) : QWidget(parent) {}
     QImage bitmap;
-    // Puts these pixels of the bitmap on the screen at once, past Qt's
-    // repaint, except under a widget over the face, which Qt paints; false
-    // when the window's store cannot take them so (Qt must paint it all).
-    bool present(const QRegion &region);
+    // While the clock rests, the few changed rows of a second go straight
+    // to the window, past Qt's repaint round and its backing store. False
+    // when the window cannot take them so (Qt must paint it all).
+    bool beginDirect();
+    // Qt repaints what went past it, so that its own copy is whole again.
+    void endDirect();
+    // These parts of the bitmap to the screen at once; under a widget over
+    // the face Qt paints them, except under one in `leave` (unchanged there).
+    // False, with nothing sent, when direct sending is off.
+    bool presentDirect(std::span<const QRect> parts, std::span<const QRect> leave);
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_direct = false;
+    // What went past Qt since it last painted.
+    QRect m_sentDirect;
 };
 
 // The clock window.
@@ -77,7 +90,6 @@ public:
 
     // Face: draws when forced or the second changed; the heartbeat calls it with false.
     bool DrawFace(bool forced);
-    void present(const QRegion &region);
     void ApplyColorScheme(int n);
     void ApplyLayout();
     void UpdateTitleStrip();
@@ -243,6 +255,13 @@ private:
     IdleRhythm m_rhythm;
     bool m_resting = false;
     PointerState m_pointer;
+    // What the last pointer step saw besides the pointer; the desk's
+    // screens and work area count their changes.
+    QRect m_stepGeometry;
+    int m_deskGeneration = 0;
+    int m_deskSeen = -1;
+    // The minute of the last time-event step.
+    int m_eventsMinute = -1;
     PointerState m_restPointer;
     decltype(std::declval<WindowBehaviour>().restKey()) m_restKey;
     std::unique_ptr<TimeEventsWindowHost> m_timeEventsHost;

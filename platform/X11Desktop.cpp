@@ -14,6 +14,7 @@
 #endif
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -179,6 +180,106 @@ UseConnection::UseConnection(Display *d) : m_previous(connectionOverride)
 }
 
 UseConnection::~UseConnection() { connectionOverride = m_previous; }
+
+namespace {
+
+xcb_connection_t *qtConnection()
+{
+    auto *app = qGuiApp;
+    auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The window the pixels go to, found out once: its depth, whether the server
+// takes our words as they are, and a graphics context for it.
+struct PixelTarget {
+    unsigned long window = 0;
+    xcb_gcontext_t gc = 0;
+    uint8_t depth = 0;
+    bool fits = false;
+};
+PixelTarget pixelTarget;
+
+bool standardVisual(const xcb_setup_t *setup, xcb_visualid_t id, uint8_t depth)
+{
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
+            if (d.data->depth != depth)
+                continue;
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == id)
+                    return v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+        }
+    return false;
+}
+
+bool wordsFit(const xcb_setup_t *setup, uint8_t depth)
+{
+    // Our words are little-endian 0xAARRGGBB, one per pixel, rows unpadded.
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || (depth != 24 && depth != 32))
+        return false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth)
+            return f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    return false;
+}
+
+void aimAt(xcb_connection_t *c, unsigned long window)
+{
+    if (pixelTarget.gc)
+        xcb_free_gc(c, pixelTarget.gc);
+    pixelTarget = PixelTarget{};
+    pixelTarget.window = window;
+    auto *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    auto *attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    if (geometry && attributes) {
+        const xcb_setup_t *setup = xcb_get_setup(c);
+        pixelTarget.depth = geometry->depth;
+        pixelTarget.fits = wordsFit(setup, geometry->depth) && standardVisual(setup, attributes->visual, geometry->depth);
+    }
+    std::free(geometry);
+    std::free(attributes);
+    if (pixelTarget.fits) {
+        pixelTarget.gc = xcb_generate_id(c);
+        xcb_create_gc(c, pixelTarget.gc, window, 0, nullptr);
+    }
+}
+
+} // namespace
+
+bool putPixels(unsigned long window, const QImage &image, const QRect &source, QPoint at)
+{
+    xcb_connection_t *c = qtConnection();
+    if (!c || !window || !QRect(QPoint(), image.size()).contains(source))
+        return false;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (pixelTarget.window != window)
+        aimAt(c, window);
+    if (!pixelTarget.fits)
+        return false;
+    const size_t rowBytes = size_t(source.width()) * 4;
+    // A request must fit the server's limit (in 4-byte units) with its header.
+    const size_t most = size_t(xcb_get_maximum_request_length(c)) * 4;
+    if (source.isEmpty() || rowBytes * size_t(source.height()) + 64 > most)
+        return source.isEmpty();
+    // The rows side by side, in a buffer kept from call to call.
+    static std::vector<uint8_t> rows;
+    rows.resize(rowBytes * size_t(source.height()));
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(rows.data() + size_t(y) * rowBytes, image.constScanLine(source.top() + y) + source.left() * 4,
+                    rowBytes);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, pixelTarget.gc, uint16_t(source.width()),
+                  uint16_t(source.height()), int16_t(at.x()), int16_t(at.y()), 0, pixelTarget.depth,
+                  uint32_t(rows.size()), rows.data());
+    return true;
+}
+
+void flushPixels()
+{
+    if (xcb_connection_t *c = qtConnection())
+        xcb_flush(c);
+}
 
 int primaryButton()
 {

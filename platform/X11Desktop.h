@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -42,6 +43,15 @@ Pointer pointer();
 // the question. GUI thread only.
 void askPointer(Display *questions);
 void dropAskedPointer();
+
+// Sends the rectangle source of a 32-bit picture (RGB32 or premultiplied
+// ARGB32) to window at `at`, over Qt's own connection so that it keeps its
+// order with what Qt sends; flushPixels() sends what was put. False, with
+// nothing sent, when the server or the window lays pixels out otherwise.
+// For a resting face: a few rows a second, without Qt's repaint round.
+// GUI thread only.
+bool putPixels(unsigned long window, const QImage &image, const QRect &source, QPoint at);
+void flushPixels();
 
 // 1 = left, 2 = right when the pointer mapping swaps the first two buttons.
 int primaryButton();
