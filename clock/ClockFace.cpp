@@ -61,6 +61,95 @@ bool ClockFace::routineMayChange(QRect r) const
     return dx * dx + dy * dy <= HandsReach * HandsReach;
 }
 
+namespace {
+
+constexpr Hand kHands[4] = {{3, 6, 37, 0x800000}, {1, 5, 36, 0xFF0000}, {3, 6, 20, 0x800000}, {1, 5, 19, 0xFF0000}};
+// The minute hand's two strokes take the minute's angle, the hour's the hour's.
+constexpr bool kMinuteStroke[4] = {true, true, false, false};
+
+} // namespace
+
+const QImage &ClockFace::handsLayer(bool highColor)
+{
+    if (m_handsLayer.isNull()) {
+        const QRect handsRect(FaceCentre - QPoint(HandsReach, HandsReach),
+                              QSize(2 * HandsReach + 1, 2 * HandsReach + 1));
+        QImage layer(handsRect.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        Canvas lc(&layer);
+        const QPoint c = FaceCentre - handsRect.topLeft();
+        for (int i = 0; i < 4; ++i)
+            drawHand(lc, c, kMinuteStroke[i] ? m_handsKey.minuteAngle : m_handsKey.hourAngle, kHands[i], highColor);
+        lc.flush();
+        m_handsLayer = layer;
+    }
+    return m_handsLayer;
+}
+
+void ClockFace::prepareHandInks(bool highColor)
+{
+    const int side = 2 * HandsReach + 1;
+    QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QPoint c(HandsReach, HandsReach);
+    for (int i = 0; i < 4; ++i) {
+        std::vector<HandInk> &inks = m_handInks[highColor][i];
+        inks.assign(HandAngles, HandInk{});
+        // Minutes reach 360°, hours 630°.
+        const int angles = kMinuteStroke[i] ? 361 : 631;
+        for (int angle = 0; angle < angles; ++angle) {
+            layer.fill(Qt::transparent);
+            {
+                Canvas lc(&layer);
+                drawHand(lc, c, angle, kHands[i], highColor);
+            }
+            HandInk &ink = inks[angle];
+            ink.plain = true;
+            for (int y = 0; y < side && ink.plain; ++y) {
+                const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
+                for (int x = 0; x < side; ++x) {
+                    if (row[x] == 0)
+                        continue;
+                    if (row[x] >> 24 != 255 || (!ink.at.empty() && row[x] != ink.pixel)) {
+                        ink.plain = false;
+                        break;
+                    }
+                    ink.pixel = row[x];
+                    ink.at.push_back(uint16_t(x | (y << 8)));
+                }
+            }
+            if (!ink.plain)
+                ink.at.clear();
+        }
+    }
+    m_handInksReady[highColor] = true;
+}
+
+bool ClockFace::layHandInks(int minuteAngle, int hourAngle, bool highColor)
+{
+    if (!m_handInksReady[highColor])
+        return false;
+    const HandInk *inks[4];
+    for (int i = 0; i < 4; ++i) {
+        const int angle = kMinuteStroke[i] ? minuteAngle : hourAngle;
+        if (angle < 0 || angle >= HandAngles || !m_handInks[highColor][i][angle].plain)
+            return false;
+        inks[i] = &m_handInks[highColor][i][angle];
+    }
+    // Laid in the painter's order, each stroke over the ones before it.
+    const QPoint origin = FaceCentre - QPoint(HandsReach, HandsReach);
+    m_handsInk.clear();
+    m_handsBounds = QRect();
+    for (const HandInk *ink : inks) {
+        for (const uint16_t packed : ink->at) {
+            const QPoint at = origin + QPoint(packed & 0xFF, packed >> 8);
+            m_handsInk.push_back({at, ink->pixel});
+            m_handsBounds |= QRect(at, QSize(1, 1));
+        }
+    }
+    m_handsOpaque = true;
+    return true;
+}
+
 void ClockFace::passCalls(int n, bool modeFlag)
 {
     if (!modeFlag || n <= 0)
@@ -184,34 +273,33 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     const HandsKey hands{minuteAngle, hAngle, in.highColor};
     const QRect handsRect(FaceCentre - QPoint(HandsReach, HandsReach), QSize(2 * HandsReach + 1, 2 * HandsReach + 1));
     const QRect lastHandsBounds = m_handsBounds;
-    const bool handsMoved = m_handsLayer.isNull() || hands != m_handsKey;
+    const bool handsMoved = hands != m_handsKey;
     if (handsMoved) {
-        QImage layer(handsRect.size(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        Canvas lc(&layer);
-        const QPoint c = FaceCentre - handsRect.topLeft();
-        drawHand(lc, c, minuteAngle, {3, 6, 37, 0x800000}, in.highColor);
-        drawHand(lc, c, minuteAngle, {1, 5, 36, 0xFF0000}, in.highColor);
-        drawHand(lc, c, hAngle, {3, 6, 20, 0x800000}, in.highColor);
-        drawHand(lc, c, hAngle, {1, 5, 19, 0xFF0000}, in.highColor);
-        lc.flush();
-        m_handsLayer = layer;
         m_handsKey = hands;
-        // Aliased pens leave only opaque and clear pixels: the opaque ones
-        // are all there is to lay over the face.
-        m_handsInk.clear();
-        m_handsOpaque = true;
-        m_handsBounds = QRect();
-        for (int y = 0; y < layer.height(); ++y) {
-            const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
-            for (int x = 0; x < layer.width(); ++x) {
-                const uint32_t a = row[x] >> 24;
-                if (a == 255) {
-                    const QPoint at = QPoint(x, y) + handsRect.topLeft();
-                    m_handsInk.push_back({at, row[x]});
-                    m_handsBounds |= QRect(at, QSize(1, 1));
-                } else if (a != 0) {
-                    m_handsOpaque = false;
+        m_handsLayer = QImage();
+        // Past start-up, every position of the hands is drawn once, so that a
+        // moving hand is a copy of pixels from then on, not a painter's round
+        // (whose code and memory a resting clock would fetch anew each time).
+        if (!forced && !m_handInksReady[in.highColor])
+            prepareHandInks(in.highColor);
+        if (!layHandInks(minuteAngle, hAngle, in.highColor)) {
+            // Aliased pens leave only opaque and clear pixels: the opaque ones
+            // are all there is to lay over the face.
+            const QImage &layer = handsLayer(in.highColor);
+            m_handsInk.clear();
+            m_handsOpaque = true;
+            m_handsBounds = QRect();
+            for (int y = 0; y < layer.height(); ++y) {
+                const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
+                for (int x = 0; x < layer.width(); ++x) {
+                    const uint32_t a = row[x] >> 24;
+                    if (a == 255) {
+                        const QPoint at = QPoint(x, y) + handsRect.topLeft();
+                        m_handsInk.push_back({at, row[x]});
+                        m_handsBounds |= QRect(at, QSize(1, 1));
+                    } else if (a != 0) {
+                        m_handsOpaque = false;
+                    }
                 }
             }
         }
@@ -325,15 +413,15 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
 
     // Hands.
     if (laysInk) {
-        const QRect bounds = bitmap.rect();
+        const int w = bitmap.width(), h = bitmap.height();
         uchar *bits = bitmap.bits();
         const qsizetype stride = bitmap.bytesPerLine();
         for (const auto &[at, pixel] : m_handsInk) {
-            if (bounds.contains(at))
+            if (at.x() >= 0 && at.y() >= 0 && at.x() < w && at.y() < h)
                 reinterpret_cast<uint32_t *>(bits + at.y() * stride)[at.x()] = pixel;
         }
     } else {
-        canvas.drawImage(handsRect.topLeft(), m_handsLayer);
+        canvas.drawImage(handsRect.topLeft(), handsLayer(in.highColor));
     }
     drawHand(canvas, FaceCentre, secondAngle, secondHand, in.highColor);
 

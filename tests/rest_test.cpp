@@ -184,6 +184,31 @@ TEST_F(RestingFace, DrawingOverWhatChangedGivesTheWholeDrawing)
     }
 }
 
+TEST_F(RestingFace, HandsFromTheirDrawnPositionsAreThePaintersHands)
+{
+    // Past start-up each hand position is drawn once and laid from then
+    // on: over a whole day (afternoon hours take angles past 360°), against
+    // a face that paints every drawing, in both colour depths.
+    for (bool highColor : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "high colour " << highColor);
+        FaceInputs in;
+        in.highColor = highColor;
+        ClockFace laid;
+        QImage a = bitmap, b = bitmap;
+        time.source().set(QDateTime(QDate(2026, 12, 12), QTime(0, 0, 5)));
+        laid.draw(a, true, in);
+        for (int minutes = 0; minutes < 24 * 60; minutes += 13) {
+            for (int second : {9, 31, 58}) {
+                time.source().set(QDateTime(QDate(2026, 12, 12), QTime(minutes / 60, minutes % 60, second)));
+                ClockFace painted;
+                ASSERT_TRUE(laid.draw(a, false, in));
+                painted.draw(b, true, in);
+                ASSERT_EQ(a, b) << minutes / 60 << ":" << minutes % 60 << ":" << second;
+            }
+        }
+    }
+}
+
 TEST(CanvasFastPaths, LinesAndOutlinesKeepTheCanvasRules)
 {
     // Straight lines and one-pixel outlines are filled instead of stroked;
