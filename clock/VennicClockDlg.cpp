@@ -123,7 +123,7 @@ bool TFaceImage::presentDirect(std::span<const QRect> parts, std::span<const QRe
     QWidget *top = window();
     const QPoint at = pos();
     // Controls over the face, in the face's coordinates.
-    constexpr int MostOver = 8;
+    constexpr int MostOver = 16;
     QRect over[MostOver];
     int overCount = 0;
     const QObjectList &siblings = top->children();
@@ -131,9 +131,12 @@ bool TFaceImage::presentDirect(std::span<const QRect> parts, std::span<const QRe
         const auto *w = qobject_cast<const QWidget *>(siblings.at(i));
         if (!w || !w->isVisible())
             continue;
+        const QRect g = w->geometry().translated(-at) & bitmap.rect();
+        if (g.isEmpty())
+            continue;
         if (overCount == MostOver)
             return false;
-        over[overCount++] = w->geometry().translated(-at);
+        over[overCount++] = g;
     }
     // The window's own id: QWidget::winId() can name a native window
     // already replaced.
