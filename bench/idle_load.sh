@@ -71,21 +71,28 @@ strips=$(xwininfo -root -children | grep -c '"TWndTitleDlg' || true)
 
 declare -A t0 w0 windows
 for p in "$plain" "$strip" "$xclock_pid"; do t0[$p]=$(cpu_ns "$p"); w0[$p]=$(wakes "$p"); done
-# Also in 10-second windows: this machine's CPU time comes in bursts (the
-# host takes the CPU mid-run now and then, and the guest counts it to
-# whoever ran), and the median window shows the load without them.
+# Also second by second: this machine's CPU time comes in bursts (every few
+# seconds the host slows the guest for a moment, and every program running
+# then pays many times its usual cost), so the median 10-second window and
+# the median second show the load without them.
 window=10
-declare -A last
+declare -A last windows each
 for p in "$plain" "$strip" "$xclock_pid"; do last[$p]=${t0[$p]}; done
-left=$seconds
-while [ "$left" -gt 0 ]; do
-  step=$(( left < window ? left : window ))
-  sleep "$step"
-  left=$(( left - step ))
+declare -A inwindow
+for p in "$plain" "$strip" "$xclock_pid"; do inwindow[$p]=0; done
+for ((s = 1; s <= seconds; s++)); do
+  sleep 1
   for p in "$plain" "$strip" "$xclock_pid"; do
     now=$(cpu_ns "$p")
-    windows[$p]+="$(awk -v ns=$(( now - last[$p] )) -v s="$step" 'BEGIN { printf "%.4f", ns / 1e9 / s * 100 }') "
+    d=$(( now - last[$p] ))
     last[$p]=$now
+    each[$p]+="$(awk -v ns=$d 'BEGIN { printf "%.4f", ns / 1e9 * 100 }') "
+    inwindow[$p]=$(( inwindow[$p] + d ))
+    if (( s % window == 0 || s == seconds )); then
+      n=$(( s % window == 0 ? window : s % window ))
+      windows[$p]+="$(awk -v ns=${inwindow[$p]} -v n=$n 'BEGIN { printf "%.4f", ns / 1e9 / n * 100 }') "
+      inwindow[$p]=0
+    fi
   done
 done
 declare -A used rss woke
@@ -100,14 +107,16 @@ share() { awk -v ns="$1" -v s="$seconds" 'BEGIN { printf "%.3f", ns / 1e9 / s * 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 x=${used[$xclock_pid]}
 echo "idle load over ${seconds} s from ${settle} s after start, side by side (CPU seconds per minute, share of one core, resident memory):"
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.4f", v[(NR + 1) / 2]; else printf "%.4f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 xm=$(median "${windows[$xclock_pid]}")
+xs=$(median "${each[$xclock_pid]}")
 line() { # label pid [target]
-  local u=${used[$2]} m
+  local u=${used[$2]} m e
   m=$(median "${windows[$2]}")
-  printf '  %-30s %7s s/min %6.3f %% (median %ss window %6.3f %%) %6d KiB %5s sleeps/s' "$1" "$(per_min "$u")" "$(share "$u")" \
-    "$window" "$m" "${rss[$2]}" "${woke[$2]}"
-  [ -n "${3:-}" ] && printf '  ratio to xclock %s (median windows %s)  (target < %s %%)' "$(ratio "$u" "$x")" "$(ratio "$m" "$xm")" "$3"
+  e=$(median "${each[$2]}")
+  printf '  %-30s %7s s/min %6.3f %% (median %ss window %6.3f %%, median second %6.4f %%) %6d KiB %5s sleeps/s' "$1" "$(per_min "$u")" "$(share "$u")" \
+    "$window" "$m" "$e" "${rss[$2]}" "${woke[$2]}"
+  [ -n "${3:-}" ] && printf '  ratio to xclock %s (median windows %s, median seconds %s)  (target < %s %%)' "$(ratio "$u" "$x")" "$(ratio "$m" "$xm")" "$(ratio "$e" "$xs")" "$3"
   echo
 }
 line "Horalux" "$plain" 0.1

@@ -638,7 +638,9 @@ void TVennicClockDlg::restingWake()
         face.passCalls(beats - 1, ModeFlag);
         DrawFace(false);
         Timer1Timer();
-        titleStrip->composeResting(titleStripClock(), beats);
+        // Without the strip there is nothing to compose (turning it off wakes the clock).
+        if (settings.titlebar & ClockSettings::TitleShowInfo)
+            titleStrip->composeResting(titleStripClock(), beats);
     }
     m_inputWatch->questionsDone();
     if (!atRest()) {
