@@ -15,6 +15,13 @@ TitleStripTracker::TitleStripTracker(const ClockSettings &settings, QWidget *clo
 
 TitleStripTracker::~TitleStripTracker() { destroyStrip(); }
 
+void TitleStripTracker::setQuiet(bool quiet)
+{
+    m_quiet = quiet;
+    if (!quiet && m_strip)
+        m_strip->EndDirect();
+}
+
 TWndTitleDlg *TitleStripTracker::strip() const { return m_strip; }
 
 bool TitleStripTracker::suitable(unsigned long window, const QString &title) const
@@ -97,7 +104,7 @@ void TitleStripTracker::composeNow(const TitleStripClock &clock)
     if (m_quiet && m_target) {
         // Nothing moved since the last composition: only the time is new.
         const QString text = m_text.compose(m_title, m_where, clock);
-        if (m_text.takeForStrip(text, m_title) && m_strip)
+        if (m_text.takeForStrip(text, m_title) && m_strip && !m_strip->SetCaptionDirect(u' ' + text))
             m_strip->SetCaption(u' ' + text);
         return;
     }

@@ -40,7 +40,9 @@ public:
     // foreground stands guard, so nothing of them is asked again; tracking
     // pauses and compositions only bring the time up to date. Without a
     // target every composition still looks for one.
-    void setQuiet(bool quiet) { m_quiet = quiet; }
+    // Quiet: resting, the strip where it was; its caption goes past Qt's
+    // repaint until the quiet ends.
+    void setQuiet(bool quiet);
     // A new "t_fontsize" applies to a strip at once.
     void setFontSize(int points);
     // The clock closes: the strip goes with it.

@@ -198,7 +198,9 @@ struct PixelTarget {
     uint8_t depth = 0;
     bool fits = false;
 };
-PixelTarget pixelTarget;
+// The clock and its title strip, and room for a window that replaced one.
+PixelTarget pixelTargets[4];
+int nextTarget = 0;
 
 bool standardVisual(const xcb_setup_t *setup, xcb_visualid_t id, uint8_t depth)
 {
@@ -224,8 +226,13 @@ bool wordsFit(const xcb_setup_t *setup, uint8_t depth)
     return false;
 }
 
-void aimAt(xcb_connection_t *c, unsigned long window)
+const PixelTarget &aimAt(xcb_connection_t *c, unsigned long window)
 {
+    for (const PixelTarget &t : pixelTargets)
+        if (t.window == window)
+            return t;
+    PixelTarget &pixelTarget = pixelTargets[nextTarget];
+    nextTarget = (nextTarget + 1) % int(std::size(pixelTargets));
     if (pixelTarget.gc)
         xcb_free_gc(c, pixelTarget.gc);
     pixelTarget = PixelTarget{};
@@ -243,6 +250,7 @@ void aimAt(xcb_connection_t *c, unsigned long window)
         pixelTarget.gc = xcb_generate_id(c);
         xcb_create_gc(c, pixelTarget.gc, window, 0, nullptr);
     }
+    return pixelTarget;
 }
 
 } // namespace
@@ -254,8 +262,7 @@ bool putPixels(unsigned long window, const QImage &image, const QRect &source, Q
         return false;
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
-    if (pixelTarget.window != window)
-        aimAt(c, window);
+    const PixelTarget &pixelTarget = aimAt(c, window);
     if (!pixelTarget.fits)
         return false;
     const size_t rowBytes = size_t(source.width()) * 4;

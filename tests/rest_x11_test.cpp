@@ -8,10 +8,12 @@
 #include "TitleStripTracker.h"
 #include "VennicClockDlg.h"
 #include "options/WndTitleDlg.h"
+#include "ui_WndTitleDlg.h"
 #include "options/TimeCountThread.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -205,6 +207,37 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
     const QString before = TimeSource::instance().now().addSecs(-1).time().toString(QStringLiteral("hh:mm:ss"));
     const QString shown = clock->titleStrip->text().lastShown();
     EXPECT_TRUE(shown.contains(now) || shown.contains(before)) << qPrintable(shown);
+
+    // Resting, the caption goes to the screen past Qt's repaint: the screen
+    // must show just what the panel paints for the caption, second after second.
+    for (int second = 0; second < 2; ++second) {
+        bool drawn = false;
+        const auto c = QObject::connect(clock.get(), &TVennicClockDlg::faceDrawn, clock.get(), [&] { drawn = true; });
+        ASSERT_TRUE(waitFor([&] { return drawn; }, 1500));
+        QObject::disconnect(c);
+        pumpFor(50); // the strip is composed after the face
+        ASSERT_TRUE(clock->resting());
+        const QLabel *panel = strip()->ui->Panel1;
+        const QPoint at = panel->mapToGlobal(QPoint());
+        const QImage onScreen = clock->screen()
+                                    ->grabWindow(0, at.x(), at.y(), panel->width(), panel->height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        QLabel probe;
+        probe.setAttribute(Qt::WA_DontShowOnScreen);
+        probe.setAutoFillBackground(true);
+        probe.setPalette(panel->palette());
+        probe.setFont(panel->font());
+        probe.setAlignment(panel->alignment());
+        probe.setTextFormat(Qt::PlainText);
+        probe.setFixedSize(panel->size());
+        probe.setText(strip()->Caption());
+        QImage painted(panel->size(), QImage::Format_RGB32);
+        probe.render(&painted);
+        EXPECT_EQ(onScreen, painted) << "second " << second << ": " << qPrintable(strip()->Caption());
+        EXPECT_TRUE(strip()->Caption().contains(TimeSource::instance().now().time().toString(QStringLiteral("hh:mm:ss"))))
+            << qPrintable(strip()->Caption());
+    }
 
     // Moving the window wakes the clock and the strip follows.
     const QRect was = strip()->geometry();

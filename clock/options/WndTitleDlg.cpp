@@ -1,10 +1,14 @@
 #include "WndTitleDlg.h"
 
 #include "FaceDrawing.h"
+#include "platform/X11Desktop.h"
 #include "controls/SystemColors.h"
 #include "ui_WndTitleDlg.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <QStyle>
+#include <QWindow>
 
 #include <cmath>
 
@@ -29,8 +33,97 @@ TWndTitleDlg::TWndTitleDlg(int fontSize)
 
 TWndTitleDlg::~TWndTitleDlg() = default;
 
-QString TWndTitleDlg::Caption() const { return ui->Panel1->text(); }
-void TWndTitleDlg::SetCaption(const QString &text) { ui->Panel1->setText(text); }
+QString TWndTitleDlg::Caption() const { return m_hasPending ? m_pending : ui->Panel1->text(); }
+
+void TWndTitleDlg::SetCaption(const QString &text)
+{
+    m_hasPending = false;
+    m_pending.clear();
+    m_sent = QImage();
+    ui->Panel1->setText(text);
+}
+
+bool TWndTitleDlg::SetCaptionDirect(const QString &text)
+{
+    // A new caption every second through Qt's repaint round (update request,
+    // paint event, backing store, its flush) costs far more than the few
+    // digits that change; a resting clock sends just those.
+    QLabel *panel = ui->Panel1;
+    QWindow *handle = windowHandle();
+    if (!handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0 || !panel->isVisible() ||
+        panel->size().isEmpty() || panel->textFormat() != Qt::PlainText || graphicsEffect() || panel->graphicsEffect())
+        return false;
+    if (!m_filtering) {
+        handle->installEventFilter(this);
+        m_filtering = true;
+    }
+    QImage image(panel->size(), QImage::Format_RGB32);
+    {
+        // As the panel paints: its background, then the text as a label lays it out.
+        QPainter p(&image);
+        p.fillRect(image.rect(), panel->palette().brush(panel->backgroundRole()));
+        p.setFont(panel->font());
+        p.setPen(panel->palette().color(panel->foregroundRole()));
+        p.drawText(panel->contentsRect(), int(QStyle::visualAlignment(panel->layoutDirection(), panel->alignment())),
+                   text);
+    }
+    // Only the rows and columns that differ from what is on the screen.
+    QRect changed = image.rect();
+    if (m_sent.size() == image.size()) {
+        changed = QRect();
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *a = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
+            const auto *b = reinterpret_cast<const uint32_t *>(m_sent.constScanLine(y));
+            int first = 0, last = image.width() - 1;
+            while (first <= last && a[first] == b[first])
+                ++first;
+            if (first > last)
+                continue;
+            while (a[last] == b[last])
+                --last;
+            changed |= QRect(first, y, last - first + 1, 1);
+        }
+    }
+    if (!changed.isEmpty() && !X11Desktop::putPixels(handle->winId(), image, changed, changed.topLeft() + panel->pos()))
+        return false;
+    X11Desktop::flushPixels();
+    m_sent = image;
+    m_pending = text;
+    m_hasPending = true;
+    return true;
+}
+
+void TWndTitleDlg::EndDirect()
+{
+    if (m_filtering) {
+        if (QWindow *handle = windowHandle())
+            handle->removeEventFilter(this);
+        m_filtering = false;
+    }
+    // Qt paints from Panel1's own text: it takes what went past it.
+    if (m_hasPending)
+        SetCaption(m_pending);
+    m_sent = QImage();
+}
+
+bool TWndTitleDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // An exposed or changed window is painted by Qt from Panel1's text.
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        if (m_hasPending)
+            SetCaption(m_pending);
+        m_sent = QImage();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TWndTitleDlg::SetFontSize(int points)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -23,6 +24,12 @@ public:
 
     QString Caption() const;
     void SetCaption(const QString &text);
+    // While the clock rests: the caption drawn as Panel1 draws it and only
+    // its changed rows sent straight to the window, past Qt's repaint round.
+    // Panel1 takes the text when EndDirect() is called or the window is
+    // exposed. False, with nothing done, when the window cannot take them so.
+    bool SetCaptionDirect(const QString &text);
+    void EndDirect();
     int FontSize() const { return m_fontSize; }
     // Applied to Panel1 at once (a size chosen in the settings dialog).
     void SetFontSize(int points);
@@ -34,9 +41,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void applyColours();
     void applyFont();
+
+    // The panel as last sent past Qt, and the text Panel1 has yet to take.
+    QImage m_sent;
+    QString m_pending;
+    bool m_hasPending = false;
+    bool m_filtering = false;
 
     int m_fontSize = 9;
     bool m_bold = false;
