@@ -170,7 +170,6 @@ bool TFaceImage::presentDirect(std::span<const QRect> parts, std::span<const QRe
                 update(pieces[i]);
         }
     }
-    X11Desktop::flushPixels();
     return true;
 }
 
@@ -539,7 +538,11 @@ bool TVennicClockDlg::DrawFace(bool forced)
     // Resting, the face goes out by itself; awake, Qt paints as usual.
     const QRect whole = face.changedRect();
     const std::span<const QRect> parts = face.dialCopied() ? face.changedParts() : std::span<const QRect>(&whole, 1);
-    if (!m_resting || !Image1->presentDirect(parts, std::span<const QRect>(leave, left))) {
+    if (m_resting && Image1->presentDirect(parts, std::span<const QRect>(leave, left))) {
+        // A resting wake sends them with the strip's, at its end.
+        if (!m_inRestingWake)
+            X11Desktop::flushPixels();
+    } else {
         QRegion region;
         for (const QRect &r : parts)
             region += r;
@@ -632,6 +635,7 @@ void TVennicClockDlg::restingWake()
     if (!m_resting)
         return;
     const int beats = m_rhythm.takeBeats(m_restClock.elapsed());
+    m_inRestingWake = true;
     {
         // The few questions of a resting clock go over the watch's own connection.
         X11Desktop::UseConnection quiet(m_inputWatch->connection());
@@ -642,6 +646,9 @@ void TVennicClockDlg::restingWake()
         if (settings.titlebar & ClockSettings::TitleShowInfo)
             titleStrip->composeResting(titleStripClock(), beats);
     }
+    // The face's rows and the strip's go out together.
+    m_inRestingWake = false;
+    X11Desktop::flushPixels();
     m_inputWatch->questionsDone();
     if (!atRest()) {
         endRest(false);

@@ -54,8 +54,9 @@ public:
     bool beginDirect();
     // Qt repaints what went past it, so that its own copy is whole again.
     void endDirect();
-    // These parts of the bitmap to the screen at once; under a widget over
-    // the face Qt paints them, except under one in `leave` (unchanged there).
+    // These parts of the bitmap to the screen, after what Qt sent before
+    // (X11Desktop::flushPixels() sends them on); under a widget over the
+    // face Qt paints them, except under one in `leave` (unchanged there).
     // False, with nothing sent, when direct sending is off.
     bool presentDirect(std::span<const QRect> parts, std::span<const QRect> leave);
 
@@ -254,6 +255,7 @@ private:
     QElapsedTimer m_restClock;
     IdleRhythm m_rhythm;
     bool m_resting = false;
+    bool m_inRestingWake = false;
     PointerState m_pointer;
     // What the last pointer step saw besides the pointer; the desk's
     // screens and work area count their changes.

@@ -57,7 +57,10 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
         handle->installEventFilter(this);
         m_filtering = true;
     }
-    QImage image(panel->size(), QImage::Format_RGB32);
+    // Two pictures kept from second to second: the one on the screen and the new one.
+    if (m_drawn.size() != panel->size())
+        m_drawn = QImage(panel->size(), QImage::Format_RGB32);
+    QImage &image = m_drawn;
     {
         // As the panel paints: its background, then the text as a label lays it out.
         QPainter p(&image);
@@ -86,8 +89,7 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
     }
     if (!changed.isEmpty() && !X11Desktop::putPixels(handle->winId(), image, changed, changed.topLeft() + panel->pos()))
         return false;
-    X11Desktop::flushPixels();
-    m_sent = image;
+    std::swap(m_sent, m_drawn);
     m_pending = text;
     m_hasPending = true;
     return true;

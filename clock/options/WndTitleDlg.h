@@ -25,7 +25,8 @@ public:
     QString Caption() const;
     void SetCaption(const QString &text);
     // While the clock rests: the caption drawn as Panel1 draws it and only
-    // its changed rows sent straight to the window, past Qt's repaint round.
+    // its changed rows put straight to the window, past Qt's repaint round
+    // (X11Desktop::flushPixels() sends them on).
     // Panel1 takes the text when EndDirect() is called or the window is
     // exposed. False, with nothing done, when the window cannot take them so.
     bool SetCaptionDirect(const QString &text);
@@ -48,7 +49,7 @@ private:
     void applyFont();
 
     // The panel as last sent past Qt, and the text Panel1 has yet to take.
-    QImage m_sent;
+    QImage m_sent, m_drawn;
     QString m_pending;
     bool m_hasPending = false;
     bool m_filtering = false;
