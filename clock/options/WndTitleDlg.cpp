@@ -67,8 +67,9 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
         p.fillRect(image.rect(), panel->palette().brush(panel->backgroundRole()));
         p.setFont(panel->font());
         p.setPen(panel->palette().color(panel->foregroundRole()));
-        p.drawText(panel->contentsRect(), int(QStyle::visualAlignment(panel->layoutDirection(), panel->alignment())),
-                   text);
+        const int align = int(QStyle::visualAlignment(panel->layoutDirection(), panel->alignment()));
+        if (!drawKeptLayout(p, panel->contentsRect(), align, text))
+            p.drawText(panel->contentsRect(), align, text);
     }
     // Only the rows and columns that differ from what is on the screen.
     QRect changed = image.rect();
@@ -92,6 +93,50 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
     std::swap(m_sent, m_drawn);
     m_pending = text;
     m_hasPending = true;
+    return true;
+}
+
+bool TWndTitleDlg::drawKeptLayout(QPainter &p, const QRect &r, int align, const QString &text)
+{
+    // A new second changes the caption's last digits only: the start is laid
+    // out once a minute and each pair of digits once, so that a resting
+    // second shapes no text. Only where that lays the text exactly as one
+    // line would: left and vertically centred, the start's line as high as
+    // the font's (no other font lent it glyphs), digits that do not kern.
+    if ((align & ~int(Qt::AlignAbsolute)) != int(Qt::AlignLeft | Qt::AlignVCenter) || text.size() < 3)
+        return false;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (!digit(text.back()) || !digit(text.at(text.size() - 2)) || digit(text.at(text.size() - 3)))
+        return false;
+    const QFont &font = p.font();
+    const QString start = text.left(text.size() - 2);
+    if (!(font == m_keptFont) || start != m_keptStart) {
+        m_keptFont = font;
+        m_keptStart = start;
+        m_keptDigits.clear();
+        m_start = QStaticText(start);
+        m_start.setTextFormat(Qt::PlainText);
+        m_start.prepare(QTransform(), font);
+        const QFontMetricsF metrics(font);
+        m_startWidth = metrics.horizontalAdvance(start);
+        m_lineHeight = metrics.ascent() + metrics.descent();
+        // (The laid-out size is in whole pixels.)
+        m_keptUsable = qAbs(m_start.size().height() - m_lineHeight) < 1 &&
+                       qFuzzyCompare(metrics.horizontalAdvance(text), m_startWidth + metrics.horizontalAdvance(text.right(2)));
+    }
+    if (!m_keptUsable)
+        return false;
+    const QString last = text.right(2);
+    auto it = m_keptDigits.find(last);
+    if (it == m_keptDigits.end()) {
+        QStaticText digits(last);
+        digits.setTextFormat(Qt::PlainText);
+        digits.prepare(QTransform(), font);
+        it = m_keptDigits.insert(last, digits);
+    }
+    const QPointF at(r.x(), r.y() + (r.height() - m_lineHeight) / 2);
+    p.drawStaticText(at, m_start);
+    p.drawStaticText(at + QPointF(m_startWidth, 0), *it);
     return true;
 }
 

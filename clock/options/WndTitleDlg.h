@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 
 #include <memory>
@@ -8,6 +11,7 @@
 namespace Ui {
 class TWndTitleDlg;
 }
+class QPainter;
 
 // The title strip: a borderless one-line window in the active caption's
 // colours that the clock lays over the foreground window's title bar. It has
@@ -48,6 +52,14 @@ private:
     void applyColours();
     void applyFont();
 
+    bool drawKeptLayout(QPainter &p, const QRect &r, int align, const QString &text);
+    // The caption's start as laid out once, and its last two digits.
+    QFont m_keptFont;
+    QString m_keptStart;
+    QStaticText m_start;
+    QHash<QString, QStaticText> m_keptDigits;
+    qreal m_startWidth = 0, m_lineHeight = 0;
+    bool m_keptUsable = false;
     // The panel as last sent past Qt, and the text Panel1 has yet to take.
     QImage m_sent, m_drawn;
     QString m_pending;
