@@ -9,6 +9,25 @@
 #include <cstdlib>
 #include <cstring>
 
+// The smallest rectangle holding every pixel in which a and b (of one size) differ.
+QRect differingRect(const QImage &a, const QImage &b)
+{
+    QRect r;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *ra = reinterpret_cast<const uint32_t *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const uint32_t *>(b.constScanLine(y));
+        int first = 0, last = a.width() - 1;
+        while (first <= last && ra[first] == rb[first])
+            ++first;
+        if (first > last)
+            continue;
+        while (ra[last] == rb[last])
+            --last;
+        r |= QRect(first, y, last - first + 1, 1);
+    }
+    return r;
+}
+
 QColor toQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 TColor fromQRgb(QRgb rgb) { return TColor(qRed(rgb)) | (TColor(qGreen(rgb)) << 8) | (TColor(qBlue(rgb)) << 16); }

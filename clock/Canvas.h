@@ -15,6 +15,8 @@
 using TColor = uint32_t;
 
 QColor toQColor(TColor c);
+// The smallest rectangle holding every pixel in which a and b (32-bit, of one size) differ.
+QRect differingRect(const QImage &a, const QImage &b);
 TColor fromQRgb(QRgb rgb);
 
 // Drawing on a 32-bit image with the framework canvas' rules: rectangles and

@@ -1,5 +1,6 @@
 #include "WndTitleDlg.h"
 
+#include "Canvas.h"
 #include "FaceDrawing.h"
 #include "platform/X11Desktop.h"
 #include "controls/SystemColors.h"
@@ -72,22 +73,7 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
             p.drawText(panel->contentsRect(), align, text);
     }
     // Only the rows and columns that differ from what is on the screen.
-    QRect changed = image.rect();
-    if (m_sent.size() == image.size()) {
-        changed = QRect();
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *a = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
-            const auto *b = reinterpret_cast<const uint32_t *>(m_sent.constScanLine(y));
-            int first = 0, last = image.width() - 1;
-            while (first <= last && a[first] == b[first])
-                ++first;
-            if (first > last)
-                continue;
-            while (a[last] == b[last])
-                --last;
-            changed |= QRect(first, y, last - first + 1, 1);
-        }
-    }
+    const QRect changed = m_sent.size() == image.size() ? differingRect(image, m_sent) : image.rect();
     if (!changed.isEmpty() && !X11Desktop::putPixels(handle->winId(), image, changed, changed.topLeft() + panel->pos()))
         return false;
     std::swap(m_sent, m_drawn);
