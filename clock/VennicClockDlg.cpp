@@ -98,20 +98,12 @@ bool TFaceImage::eventFilter(QObject *watched, QEvent *event)
     // Qt shows an exposed window from its own copy: what went past it is
     // painted into that copy first. A window changed otherwise takes Qt's
     // way until the next rest.
-    switch (event->type()) {
-    case QEvent::Expose:
-    case QEvent::Resize:
-    case QEvent::Hide:
-    case QEvent::Show:
-    case QEvent::ScreenChangeInternal:
+    if (X11Desktop::qtRepaintsAfter(event)) {
         if (!m_sentDirect.isEmpty())
             update(m_sentDirect);
         m_sentDirect = QRect();
         if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed())
             m_direct = false;
-        break;
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }

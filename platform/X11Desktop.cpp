@@ -282,6 +282,23 @@ bool putPixels(unsigned long window, const QImage &image, const QRect &source, Q
     return true;
 }
 
+// Xlib names its expose event code Expose; Qt's enumerator is meant here.
+#undef Expose
+
+bool qtRepaintsAfter(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void flushPixels()
 {
     if (xcb_connection_t *c = qtConnection())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -52,6 +53,10 @@ void dropAskedPointer();
 // GUI thread only.
 bool putPixels(unsigned long window, const QImage &image, const QRect &source, QPoint at);
 void flushPixels();
+// Whether Qt, after this event on a window, shows it from its own copy (an
+// expose) or lays it out anew: what putPixels sent past Qt must then be
+// painted by Qt.
+bool qtRepaintsAfter(const QEvent *event);
 
 // 1 = left, 2 = right when the pointer mapping swaps the first two buttons.
 int primaryButton();

@@ -142,18 +142,10 @@ void TWndTitleDlg::EndDirect()
 bool TWndTitleDlg::eventFilter(QObject *watched, QEvent *event)
 {
     // An exposed or changed window is painted by Qt from Panel1's text.
-    switch (event->type()) {
-    case QEvent::Expose:
-    case QEvent::Resize:
-    case QEvent::Hide:
-    case QEvent::Show:
-    case QEvent::ScreenChangeInternal:
+    if (X11Desktop::qtRepaintsAfter(event)) {
         if (m_hasPending)
             SetCaption(m_pending);
         m_sent = QImage();
-        break;
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }
