@@ -48,9 +48,35 @@ quint64 nextSourceId()
 
 SystemTimeSource::SystemTimeSource() : m_id(nextSourceId()) { m_monotonic.start(); }
 
-SystemTimeSource::SystemTimeSource(const QDateTime &startAt) : m_startAt(startAt), m_id(nextSourceId())
+SystemTimeSource::SystemTimeSource(const QDateTime &startAt)
+    : m_startAt(startAt), m_startMs(startAt.toMSecsSinceEpoch()), m_id(nextSourceId())
 {
     m_monotonic.start();
+}
+
+namespace {
+// Time held on this thread (TimeSource::Held), and the answers kept.
+thread_local int held = 0;
+struct Last {
+    quint64 source = 0;
+    qint64 ms = 0;
+    QDateTime time;
+};
+thread_local Last last;
+} // namespace
+
+TimeSource::Held::Held()
+{
+    // The moment is the first call's inside, not one kept from before.
+    if (held++ == 0)
+        last.source = 0;
+}
+
+TimeSource::Held::~Held() { --held; }
+
+qint64 SystemTimeSource::msSinceEpoch() const
+{
+    return m_startAt.isValid() ? m_startMs + m_monotonic.elapsed() : QDateTime::currentMSecsSinceEpoch();
 }
 
 QDateTime SystemTimeSource::now() const
@@ -58,12 +84,8 @@ QDateTime SystemTimeSource::now() const
     // A clock's second asks for the time several times within a millisecond,
     // and every local time Qt makes reads the zone file's status anew: one
     // conversion per millisecond (and thread) gives the same answers.
-    struct Last {
-        quint64 source = 0;
-        qint64 ms = 0;
-        QDateTime time;
-    };
-    thread_local Last last;
+    if (held && last.source == m_id)
+        return last.time;
     const qint64 ms = m_startAt.isValid() ? m_monotonic.elapsed() : QDateTime::currentMSecsSinceEpoch();
     if (last.source != m_id || last.ms != ms) {
         last.time = m_startAt.isValid() ? m_startAt.addMSecs(ms) : QDateTime::fromMSecsSinceEpoch(ms);
@@ -71,6 +93,15 @@ QDateTime SystemTimeSource::now() const
         last.ms = ms;
     }
     return last.time;
+}
+
+int SystemTimeSource::msInSecond() const
+{
+    // Zone offsets are whole seconds: the epoch's milliseconds are the local ones.
+    if (held && last.source == m_id)
+        return last.time.time().msec();
+    const qint64 ms = msSinceEpoch();
+    return int(((ms % 1000) + 1000) % 1000);
 }
 
 qint64 SystemTimeSource::monotonicMs() const { return m_monotonic.elapsed(); }

@@ -13,8 +13,21 @@ public:
 
     // Local date and time.
     virtual QDateTime now() const = 0;
+    // The milliseconds of now()'s second, without making a local time.
+    virtual int msInSecond() const { return now().time().msec(); }
     // Milliseconds on a monotonic clock (never jumps with the wall clock).
     virtual qint64 monotonicMs() const = 0;
+
+    // While one lives, now() on this thread answers the moment of its first
+    // call: the parts of one clock second see one time, and it is looked up
+    // once (every local time Qt makes reads the zone file's status anew).
+    class Held {
+    public:
+        Held();
+        ~Held();
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+    };
 
     static TimeSource &instance();
     // Replaces the process-wide source (tests); nullptr restores the default.
@@ -30,11 +43,15 @@ public:
     explicit SystemTimeSource(const QDateTime &startAt);
 
     QDateTime now() const override;
+    int msInSecond() const override;
     qint64 monotonicMs() const override;
 
 private:
+    qint64 msSinceEpoch() const;
+
     QElapsedTimer m_monotonic;
     QDateTime m_startAt; // invalid: plain system time
+    qint64 m_startMs = 0;
     quint64 m_id;        // this source among all there were (answers are kept per source)
 };
 

@@ -615,7 +615,7 @@ void TVennicClockDlg::beginRest()
 
 void TVennicClockDlg::scheduleRestingWake()
 {
-    const int msInSecond = TimeSource::instance().now().time().msec();
+    const int msInSecond = TimeSource::instance().msInSecond();
     int event = ModeFlag ? face.callsUntilFlip() : 0;
     if (const int rotation = titleStrip->beatsToRotation(); rotation > 0)
         event = event > 0 ? std::min(event, rotation) : rotation;
@@ -631,6 +631,7 @@ void TVennicClockDlg::restingWake()
     {
         // The few questions of a resting clock go over the watch's own connection.
         X11Desktop::UseConnection quiet(m_inputWatch->connection());
+        const TimeSource::Held oneMoment;
         face.passCalls(beats - 1, ModeFlag);
         DrawFace(false);
         Timer1Timer();

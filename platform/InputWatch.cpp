@@ -133,6 +133,11 @@ void InputWatch::questionsDone()
 {
     if (!m_display)
         return;
+    // Without a question since the last look nothing was read past the
+    // notifier: a resting second that asked nothing reads nothing.
+    if (NextRequest(m_display) == m_lookedAt)
+        return;
+    m_lookedAt = NextRequest(m_display);
     XFlush(m_display);
     // Events read while waiting for replies do not wake the notifier. They
     // may wait in Xlib's queue or, read with an xcb reply, in xcb's: only a

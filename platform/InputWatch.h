@@ -55,5 +55,6 @@ private:
     unsigned long m_window = 0; // watched client window
     unsigned long m_frame = 0;  // its top-level frame
     bool m_armed = false;
+    unsigned long m_lookedAt = 0; // the request number at the last questionsDone()
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -494,3 +494,36 @@ TEST(SystemTime, EachSourceAnswersItsOwnTimeAndFollowsTheSystemClock)
     }
     EXPECT_GE(last, start.addMSecs(25)) << "the time runs on";
 }
+
+TEST(SystemTime, HeldTimeIsOneMomentTakenInsideAndMillisecondsNeedNoLocalTime)
+{
+    const auto waitMs = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+        }
+    };
+    for (const QDateTime &start : {QDateTime(), QDateTime(QDate(2024, 3, 31), QTime(1, 59, 59, 250))}) {
+        SCOPED_TRACE(start.isValid() ? "started" : "system");
+        const SystemTimeSource source = start.isValid() ? SystemTimeSource(start) : SystemTimeSource();
+        const QDateTime before = source.now();
+        waitMs(3);
+        QDateTime first;
+        {
+            const TimeSource::Held held;
+            first = source.now();
+            EXPECT_GT(first, before) << "a hold takes its moment inside, not one kept from before";
+            waitMs(3);
+            EXPECT_EQ(source.now(), first);
+            EXPECT_EQ(source.msInSecond(), first.time().msec());
+        }
+        waitMs(3);
+        EXPECT_GT(source.now(), first) << "the time runs on after the hold";
+        // Without a hold the milliseconds are the running time's own.
+        for (int i = 0; i < 20; ++i) {
+            const int ms = source.msInSecond();
+            const int shown = source.now().time().msec();
+            EXPECT_LE((shown - ms + 1000) % 1000, 2) << ms << " against " << shown;
+        }
+    }
+}
