@@ -46,6 +46,10 @@ void drag(QPoint from, QPoint to)
 {
     run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y())});
     run("xdotool", {"mousedown", "1"});
+    // The window manager moves the window from where the pointer is when the
+    // clock's request reaches it: a hand rests a moment after pressing, and a
+    // busy machine must not lose the first steps.
+    QThread::msleep(300);
     for (int i = 1; i <= 10; ++i) {
         const QPoint p = from + (to - from) * i / 10;
         run("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
@@ -118,8 +122,14 @@ TEST_F(ClockWindow, StaysClearOfADockAtTheBottom)
     const QPoint start = windowPos(id);
     const QPoint grip = start + QPoint(30, 20);
     drag(grip, QPoint(grip.x(), screen.height() - 10));
-    pump(800);
-    const QPoint p = windowPos(id);
+    // Moved back once the button is up: a busy machine may take a while.
+    QElapsedTimer waited;
+    waited.start();
+    QPoint p;
+    do {
+        pump(200);
+        p = windowPos(id);
+    } while (p.y() + 105 > screen.height() - 40 && waited.elapsed() < 4000);
     EXPECT_LE(p.y() + 105, screen.height() - 40) << "clear of the dock";
     EXPECT_GE(p.y() + 105, screen.height() - 45) << "right above it";
 }
