@@ -62,11 +62,28 @@ start_clock plain 0 $(( (20 << 16) | 20 )); plain=$started
 start_clock strip 8 $(( (1100 << 16) | 20 )); strip=$started
 xclock -analog -update 1 -geometry 120x120+900+20 2>/dev/null &
 xclock_pid=$!; pids+=("$xclock_pid")
-sleep 2
+# The xterm is made active once both clocks have mapped their windows: a
+# window mapped later would take the focus, and there is no strip over a clock.
+for _ in $(seq 1 100); do
+  mapped=0
+  for p in "$plain" "$strip"; do
+    xdotool search --onlyvisible --pid "$p" >/dev/null 2>&1 && mapped=$((mapped + 1))
+  done
+  [ "$mapped" = 2 ] && break
+  sleep 0.1
+done
+active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{ print $NF }'; }
+sleep 1
 xdotool windowactivate --sync "$target" >/dev/null 2>&1 || true
 # The pointer where nothing is, then hands off: this is idle load.
 xdotool mousemove 1000 700 >/dev/null 2>&1 || true
-sleep "$(( settle > 2 ? settle - 2 : 0 ))"
+sleep "$(( settle > 5 ? settle - 5 : 0 ))"
+if [ "$(active)" != "$(printf '0x%x' "$target")" ]; then
+  echo "  (the xterm had lost the focus to $(active): made active again)"
+  xdotool windowactivate --sync "$target" >/dev/null 2>&1 || true
+  xdotool mousemove 1000 700 >/dev/null 2>&1 || true
+fi
+sleep "$(( settle > 5 ? 5 : settle ))"
 strips=$(xwininfo -root -children | grep -c '"TWndTitleDlg' || true)
 
 declare -A t0 w0 windows
@@ -123,5 +140,10 @@ line "Horalux" "$plain" 0.1
 line "Horalux, title strip on xterm" "$strip" 0.2
 line "xclock -analog -update 1" "$xclock_pid"
 echo "  title strip windows shown: $strips"
+if [ "$strips" = 0 ]; then
+  # Then the second figure is not the strip's load: say what had the focus.
+  a=$(active)
+  echo "  (no strip: the active window is $a, $(xprop -id "$a" WM_NAME 2>/dev/null | cut -d= -f2-))"
+fi
 frame=$(grep -o 'first frame: [0-9]* ms' "$work/plain/log" | grep -o '[0-9]*' || true)
 echo "  Horalux first painted frame: ${frame:-?} ms after process start (target < 300 ms)"
