@@ -10,12 +10,14 @@
 #include "options/WndTitleDlg.h"
 #include "ui_WndTitleDlg.h"
 #include "options/TimeCountThread.h"
+#include "platform/X11Desktop.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using horalux::test::pumpFor;
@@ -179,6 +181,8 @@ TEST_F(RestingClock, TimeEventsStillFireOnTheirMinute)
 
 TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
 {
+    // Some seconds before a new minute: the caption's start changes while resting.
+    TimeSource::install(std::make_unique<SystemTimeSource>(QDateTime(QDate::currentDate(), QTime(10, 14, 50))));
     QProcess target;
     target.start("xmessage", {"-name", "restTarget", "-title", "rest target", "-geometry", "400x100+200+300", "hi"});
     ASSERT_TRUE(target.waitForStarted());
@@ -194,7 +198,15 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
         10000));
     open();
     clock->settings.titlebar = ClockSettings::TitleShowInfo;
-    xdotool({"windowactivate", "--sync", id});
+    // The target active once the clock's own window is up (a window mapped
+    // later takes the focus).
+    ASSERT_TRUE(waitFor([&] { return clock->windowHandle() && clock->windowHandle()->isExposed(); }, 3000));
+    const unsigned long targetWindow = id.toULong();
+    for (int attempt = 0; attempt < 3 && X11Desktop::activeWindow() != targetWindow; ++attempt) {
+        xdotool({"windowactivate", "--sync", id});
+        waitFor([&] { return X11Desktop::activeWindow() == targetWindow; }, 500);
+    }
+    ASSERT_EQ(X11Desktop::activeWindow(), targetWindow);
     xdotool({"mousemove", "20", "600"});
     auto strip = [&] { return clock->titleStrip->strip(); };
     ASSERT_TRUE(waitFor([&] { return strip() && strip()->isVisible(); }, 3000));
@@ -209,8 +221,11 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
     EXPECT_TRUE(shown.contains(now) || shown.contains(before)) << qPrintable(shown);
 
     // Resting, the caption goes to the screen past Qt's repaint: the screen
-    // must show just what the panel paints for the caption, second after second.
-    for (int second = 0; second < 2; ++second) {
+    // must show just what the panel paints for the caption, second after
+    // second, and on into the next minute.
+    const int startMinute = TimeSource::instance().now().time().minute();
+    int secondsIntoNextMinute = 0;
+    for (int second = 0; second < 14 && secondsIntoNextMinute < 3; ++second) {
         bool drawn = false;
         const auto c = QObject::connect(clock.get(), &TVennicClockDlg::faceDrawn, clock.get(), [&] { drawn = true; });
         ASSERT_TRUE(waitFor([&] { return drawn; }, 1500));
@@ -237,7 +252,10 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
         EXPECT_EQ(onScreen, painted) << "second " << second << ": " << qPrintable(strip()->Caption());
         EXPECT_TRUE(strip()->Caption().contains(TimeSource::instance().now().time().toString(QStringLiteral("hh:mm:ss"))))
             << qPrintable(strip()->Caption());
+        if (TimeSource::instance().now().time().minute() != startMinute)
+            ++secondsIntoNextMinute;
     }
+    EXPECT_EQ(secondsIntoNextMinute, 3) << "compared on into the next minute";
 
     // Moving the window wakes the clock and the strip follows.
     const QRect was = strip()->geometry();

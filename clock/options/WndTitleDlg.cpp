@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstring>
 
 TWndTitleDlg::TWndTitleDlg(int fontSize)
     // Outside the window manager: a managed window gets a frame of the
@@ -40,7 +41,7 @@ void TWndTitleDlg::SetCaption(const QString &text)
 {
     m_hasPending = false;
     m_pending.clear();
-    m_sent = QImage();
+    forgetSent();
     ui->Panel1->setText(text);
 }
 
@@ -58,48 +59,66 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
         handle->installEventFilter(this);
         m_filtering = true;
     }
-    // Two pictures kept from second to second: the one on the screen and the new one.
-    if (m_drawn.size() != panel->size())
-        m_drawn = QImage(panel->size(), QImage::Format_RGB32);
-    QImage &image = m_drawn;
-    {
-        // As the panel paints: its background, then the text as a label lays it out.
-        QPainter p(&image);
-        p.fillRect(image.rect(), panel->palette().brush(panel->backgroundRole()));
-        p.setFont(panel->font());
-        p.setPen(panel->palette().color(panel->foregroundRole()));
-        const int align = int(QStyle::visualAlignment(panel->layoutDirection(), panel->alignment()));
-        if (!drawKeptLayout(p, panel->contentsRect(), align, text))
-            p.drawText(panel->contentsRect(), align, text);
-    }
-    // Only the rows and columns that differ from what is on the screen.
-    const QRect changed = m_sent.size() == image.size() ? differingRect(image, m_sent) : image.rect();
-    if (!changed.isEmpty() && !X11Desktop::putPixels(handle->winId(), image, changed, changed.topLeft() + panel->pos()))
+    const Sent kept = sendKeptDigits(handle->winId(), text);
+    if (kept == Sent::Refused)
         return false;
-    std::swap(m_sent, m_drawn);
+    if (kept == Sent::NotServed) {
+        materializeSent();
+        // Two pictures kept from second to second: the one on the screen and the new one.
+        if (m_drawn.size() != panel->size())
+            m_drawn = QImage(panel->size(), QImage::Format_RGB32);
+        QImage &image = m_drawn;
+        {
+            // As the panel paints: its background, then the text as a label lays it out.
+            QPainter p(&image);
+            p.fillRect(image.rect(), panel->palette().brush(panel->backgroundRole()));
+            p.setFont(panel->font());
+            p.setPen(panel->palette().color(panel->foregroundRole()));
+            const int align = int(QStyle::visualAlignment(panel->layoutDirection(), panel->alignment()));
+            if (!drawKeptLayout(p, panel->contentsRect(), align, text))
+                p.drawText(panel->contentsRect(), align, text);
+        }
+        // Only the rows and columns that differ from what is on the screen.
+        const QRect changed = m_sent.size() == image.size() ? differingRect(image, m_sent) : image.rect();
+        if (!changed.isEmpty() && !X11Desktop::putPixels(handle->winId(), image, changed, changed.topLeft() + panel->pos()))
+            return false;
+        std::swap(m_sent, m_drawn);
+    }
     m_pending = text;
     m_hasPending = true;
     return true;
 }
 
-bool TWndTitleDlg::drawKeptLayout(QPainter &p, const QRect &r, int align, const QString &text)
+namespace {
+
+void place(QImage &into, const QImage &block, QPoint at)
 {
-    // A new second changes the caption's last digits only: the start is laid
-    // out once a minute and each pair of digits once, so that a resting
-    // second shapes no text. Only where that lays the text exactly as one
-    // line would: left and vertically centred, the start's line as high as
-    // the font's (no other font lent it glyphs), digits that do not kern.
+    const qsizetype bytes = qsizetype(block.width()) * 4;
+    for (int y = 0; y < block.height(); ++y)
+        std::memcpy(into.scanLine(at.y() + y) + qsizetype(at.x()) * 4, block.constScanLine(y), size_t(bytes));
+}
+
+} // namespace
+
+bool TWndTitleDlg::keepLayout(const QFont &font, int align, const QString &text)
+{
+    // Only where the kept layouts lay the text exactly as one line would:
+    // left and vertically centred, the start's line as high as the font's
+    // (no other font lent it glyphs), digits that do not kern.
     if ((align & ~int(Qt::AlignAbsolute)) != int(Qt::AlignLeft | Qt::AlignVCenter) || text.size() < 3)
         return false;
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     if (!digit(text.back()) || !digit(text.at(text.size() - 2)) || digit(text.at(text.size() - 3)))
         return false;
-    const QFont &font = p.font();
-    const QString start = text.left(text.size() - 2);
-    if (!(font == m_keptFont) || start != m_keptStart) {
+    if (!(font == m_keptFont)) {
         m_keptFont = font;
-        m_keptStart = start;
+        m_keptStart.clear();
         m_keptDigits.clear();
+    }
+    // The start changes each minute, the digits' layouts only with the font.
+    const QString start = text.left(text.size() - 2);
+    if (start != m_keptStart) {
+        m_keptStart = start;
         m_start = QStaticText(start);
         m_start.setTextFormat(Qt::PlainText);
         m_start.prepare(QTransform(), font);
@@ -110,20 +129,133 @@ bool TWndTitleDlg::drawKeptLayout(QPainter &p, const QRect &r, int align, const 
         m_keptUsable = qAbs(m_start.size().height() - m_lineHeight) < 1 &&
                        qFuzzyCompare(metrics.horizontalAdvance(text), m_startWidth + metrics.horizontalAdvance(text.right(2)));
     }
-    if (!m_keptUsable)
-        return false;
-    const QString last = text.right(2);
+    return m_keptUsable;
+}
+
+const QStaticText &TWndTitleDlg::keptDigits(const QString &last)
+{
     auto it = m_keptDigits.find(last);
     if (it == m_keptDigits.end()) {
         QStaticText digits(last);
         digits.setTextFormat(Qt::PlainText);
-        digits.prepare(QTransform(), font);
+        digits.prepare(QTransform(), m_keptFont);
         it = m_keptDigits.insert(last, digits);
     }
+    return *it;
+}
+
+bool TWndTitleDlg::drawKeptLayout(QPainter &p, const QRect &r, int align, const QString &text)
+{
+    // A new second changes the caption's last digits only: the start is laid
+    // out once a minute and each pair of digits once for the font, so that a
+    // resting second shapes no text.
+    if (!keepLayout(p.font(), align, text))
+        return false;
     const QPointF at(r.x(), r.y() + (r.height() - m_lineHeight) / 2);
     p.drawStaticText(at, m_start);
-    p.drawStaticText(at + QPointF(m_startWidth, 0), *it);
+    p.drawStaticText(at + QPointF(m_startWidth, 0), keptDigits(text.right(2)));
     return true;
+}
+
+TWndTitleDlg::Sent TWndTitleDlg::sendKeptDigits(unsigned long window, const QString &text)
+{
+    // Beyond shaping no text, a resting second paints none: the panel with
+    // its caption's start is painted once a minute, and the strip of it that
+    // the last two digits cover once for each pair, for as long as that strip
+    // looks the same under them. A second then sends the columns in which
+    // the new pair's picture differs from the one on the screen.
+    const QLabel *panel = ui->Panel1;
+    const QFont font = panel->font();
+    const int align = int(QStyle::visualAlignment(panel->layoutDirection(), panel->alignment()));
+    if (!keepLayout(font, align, text))
+        return Sent::NotServed;
+    const QRect r = panel->contentsRect();
+    const QPointF at(r.x(), r.y() + (r.height() - m_lineHeight) / 2);
+    const qreal penX = at.x() + m_startWidth;
+    const KeptPanel key{m_keptStart, font, panel->palette().brush(panel->backgroundRole()),
+                        panel->palette().color(panel->foregroundRole()), r, panel->size()};
+    if (!(key == m_keptPanel)) {
+        const bool sameLook = key.font == m_keptPanel.font && key.background == m_keptPanel.background &&
+                              key.ink == m_keptPanel.ink;
+        m_keptPanel = key;
+        m_startPicture = QImage(panel->size(), QImage::Format_RGB32);
+        {
+            QPainter p(&m_startPicture);
+            p.fillRect(m_startPicture.rect(), key.background);
+            p.setFont(font);
+            p.setPen(key.ink);
+            p.drawStaticText(at, m_start);
+        }
+        // The strip starts before the start's last character (a colon, as a
+        // rule): what of the start lies in it stays the same from minute to minute.
+        const int left = int(std::floor(penX - QFontMetricsF(font).horizontalAdvance(m_keptStart.back())));
+        m_digitsRect = left > 0 && left < panel->width() ? QRect(left, 0, panel->width() - left, panel->height()) : QRect();
+        // The pairs' pictures hold while the strip under them is the same
+        // (the colon where it was) and the pen stands at the same place in it.
+        QImage under = m_startPicture.copy(m_digitsRect);
+        const QPointF pen(penX - left, at.y());
+        if (!sameLook || !(pen == m_digitsPen) || under != m_digitsUnder) {
+            m_digitBlocks.clear();
+            m_digitsPen = pen;
+            m_digitsUnder = std::move(under);
+        }
+    }
+    if (m_digitsRect.isEmpty())
+        return Sent::NotServed;
+    const QString last = text.right(2);
+    auto it = m_digitBlocks.find(last);
+    if (it == m_digitBlocks.end()) {
+        // A glyph reaching left past the strip would be cut there, not on the panel.
+        if (m_digitsPen.x() + QFontMetricsF(font).boundingRect(last).left() < 1)
+            return Sent::NotServed;
+        QImage block = m_startPicture.copy(m_digitsRect);
+        {
+            QPainter p(&block);
+            p.setFont(font);
+            p.setPen(key.ink);
+            p.drawStaticText(m_digitsPen, keptDigits(last));
+        }
+        it = m_digitBlocks.insert(last, block);
+    }
+    const QImage &block = *it;
+    const QPoint to = panel->pos();
+    if (m_sentSplit && m_sentBase.cacheKey() == m_startPicture.cacheKey() && m_sentBlockAt == m_digitsRect.topLeft()) {
+        const QRect changed = differingRect(m_sentBlock, block);
+        if (!changed.isEmpty() &&
+            !X11Desktop::putPixels(window, block, changed, changed.topLeft() + m_digitsRect.topLeft() + to))
+            return Sent::Refused;
+    } else {
+        materializeSent();
+        QImage whole = m_startPicture.copy();
+        place(whole, block, m_digitsRect.topLeft());
+        const QRect changed = m_sent.size() == whole.size() ? differingRect(whole, m_sent) : whole.rect();
+        if (!changed.isEmpty() && !X11Desktop::putPixels(window, whole, changed, changed.topLeft() + to))
+            return Sent::Refused;
+        m_sent = QImage();
+    }
+    // On the screen now: the start's picture with this pair's over it.
+    m_sentSplit = true;
+    m_sentBase = m_startPicture;
+    m_sentBlock = block;
+    m_sentBlockAt = m_digitsRect.topLeft();
+    return Sent::Sent;
+}
+
+void TWndTitleDlg::materializeSent()
+{
+    if (!m_sentSplit)
+        return;
+    m_sent = m_sentBase.copy();
+    place(m_sent, m_sentBlock, m_sentBlockAt);
+    m_sentSplit = false;
+    m_sentBase = m_sentBlock = QImage();
+}
+
+void TWndTitleDlg::forgetSent()
+{
+    m_sent = QImage();
+    m_sentSplit = false;
+    m_sentBase = m_sentBlock = QImage();
 }
 
 void TWndTitleDlg::EndDirect()
@@ -136,7 +268,7 @@ void TWndTitleDlg::EndDirect()
     // Qt paints from Panel1's own text: it takes what went past it.
     if (m_hasPending)
         SetCaption(m_pending);
-    m_sent = QImage();
+    forgetSent();
 }
 
 bool TWndTitleDlg::eventFilter(QObject *watched, QEvent *event)
@@ -145,7 +277,7 @@ bool TWndTitleDlg::eventFilter(QObject *watched, QEvent *event)
     if (X11Desktop::qtRepaintsAfter(event)) {
         if (m_hasPending)
             SetCaption(m_pending);
-        m_sent = QImage();
+        forgetSent();
     }
     return QWidget::eventFilter(watched, event);
 }

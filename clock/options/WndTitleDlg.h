@@ -52,7 +52,13 @@ private:
     void applyColours();
     void applyFont();
 
+    bool keepLayout(const QFont &font, int align, const QString &text);
+    const QStaticText &keptDigits(const QString &last);
     bool drawKeptLayout(QPainter &p, const QRect &r, int align, const QString &text);
+    enum class Sent { Sent, NotServed, Refused };
+    Sent sendKeptDigits(unsigned long window, const QString &text);
+    void materializeSent();
+    void forgetSent();
     // The caption's start as laid out once, and its last two digits.
     QFont m_keptFont;
     QString m_keptStart;
@@ -60,8 +66,33 @@ private:
     QHash<QString, QStaticText> m_keptDigits;
     qreal m_startWidth = 0, m_lineHeight = 0;
     bool m_keptUsable = false;
-    // The panel as last sent past Qt, and the text Panel1 has yet to take.
+    // The panel painted with the caption's start, and per pair of last
+    // digits the picture of the strip of it they cover.
+    struct KeptPanel {
+        QString start;
+        QFont font;
+        QBrush background;
+        QColor ink;
+        QRect contents;
+        QSize size;
+        bool operator==(const KeptPanel &o) const
+        {
+            return start == o.start && font == o.font && background == o.background && ink == o.ink &&
+                   contents == o.contents && size == o.size;
+        }
+    };
+    KeptPanel m_keptPanel;
+    QImage m_startPicture;
+    QRect m_digitsRect;
+    QPointF m_digitsPen;
+    QImage m_digitsUnder;
+    QHash<QString, QImage> m_digitBlocks;
+    // The panel as last sent past Qt (whole, or the start's picture with a
+    // pair's over it), and the text Panel1 has yet to take.
     QImage m_sent, m_drawn;
+    bool m_sentSplit = false;
+    QImage m_sentBase, m_sentBlock;
+    QPoint m_sentBlockAt;
     QString m_pending;
     bool m_hasPending = false;
     bool m_filtering = false;
