@@ -93,7 +93,17 @@ protected:
         activate(window);
         return window;
     }
-    void activate(unsigned long window) { run("xdotool", {"windowactivate", "--sync", QString::number(window)}); }
+    // Made active and seen so by the clock's own connection: on a busy
+    // machine the window manager may take the focus back a moment later.
+    bool activate(unsigned long window)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run("xdotool", {"windowactivate", "--sync", QString::number(window)});
+            if (waitUntil([&] { return X11Desktop::activeWindow() == window; }, 500))
+                return true;
+        }
+        return false;
+    }
 
     TWndTitleDlg *strip() const { return clock->titleStrip->strip(); }
     bool stripShown() const { return strip() && strip()->isVisible(); }
@@ -191,8 +201,7 @@ TEST_F(TitleStripX11, NoStripForTheDesktopTheClockOrAnUntitledWindow)
     XMapWindow(d, desktop);
     XFlush(d);
     pumpFor(300);
-    activate(desktop);
-    ASSERT_EQ(X11Desktop::activeWindow(), desktop);
+    ASSERT_TRUE(activate(desktop));
     EXPECT_TRUE(waitUntil([&] { return !stripShown() && clock->titleStrip->target() == 0; }, 1000));
     pumpFor(600);
     EXPECT_FALSE(stripShown()) << "not placed over the desktop either";
@@ -202,8 +211,7 @@ TEST_F(TitleStripX11, NoStripForTheDesktopTheClockOrAnUntitledWindow)
     EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 1000));
 
     // The clock itself in the foreground.
-    activate(clock->winId());
-    ASSERT_EQ(X11Desktop::activeWindow(), clock->winId());
+    ASSERT_TRUE(activate(clock->winId()));
     EXPECT_TRUE(waitUntil([&] { return !stripShown(); }, 1000));
     pumpFor(600);
     EXPECT_FALSE(stripShown());
