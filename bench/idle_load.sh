@@ -49,7 +49,8 @@ start_clock() { # name titlebar position
 }
 
 xterm -T "idle benchmark" -geometry 80x12+200+300 -e sleep 100000 >/dev/null 2>&1 &
-pids+=($!)
+xterm_pid=$!
+pids+=("$xterm_pid")
 target=""
 for _ in $(seq 1 50); do
   target=$(xdotool search --name '^idle benchmark$' 2>/dev/null | head -1 || true)
@@ -143,7 +144,8 @@ echo "  title strip windows shown: $strips"
 if [ "$strips" = 0 ]; then
   # Then the second figure is not the strip's load: say what had the focus.
   a=$(active)
-  echo "  (no strip: the active window is $a, $(xprop -id "$a" WM_NAME 2>/dev/null | cut -d= -f2-))"
+  kill -0 "$xterm_pid" 2>/dev/null && alive="still runs" || alive="has ended"
+  echo "  (no strip: the active window is $a $(xprop -id "$a" WM_NAME 2>/dev/null | cut -d= -f2-); the xterm $alive)"
 fi
 frame=$(grep -o 'first frame: [0-9]* ms' "$work/plain/log" | grep -o '[0-9]*' || true)
 echo "  Horalux first painted frame: ${frame:-?} ms after process start (target < 300 ms)"
