@@ -127,7 +127,7 @@ QPainter &Canvas::shapePainter()
 const QFontMetrics &Canvas::metrics() const
 {
     if (!m_metrics)
-        m_metrics.emplace(m_font);
+        m_metrics.emplace(font());
     return *m_metrics;
 }
 
@@ -246,9 +246,9 @@ const Canvas::ShapedText &Canvas::shaped(const QString &text) const
     static thread_local QHash<QString, ShapedText> cache;
     static thread_local QFont cacheFont;
     // Compared as fonts: the font's key is a string built anew each time.
-    if (!(m_font == cacheFont) || cache.size() > 64) {
+    if (!(font() == cacheFont) || cache.size() > 64) {
         cache.clear();
-        cacheFont = m_font;
+        cacheFont = font();
     }
     auto it = cache.find(text);
     if (it == cache.end()) {
@@ -256,7 +256,7 @@ const Canvas::ShapedText &Canvas::shaped(const QString &text) const
         t.width = metrics().horizontalAdvance(text);
         t.text = QStaticText(text);
         t.text.setTextFormat(Qt::PlainText);
-        t.text.prepare(QTransform(), m_font);
+        t.text.prepare(QTransform(), font());
         it = cache.insert(text, t);
     }
     return *it;
@@ -268,7 +268,7 @@ void Canvas::textOut(int x, int y, const QString &text)
     const ShapedText &t = shaped(text);
     if (!m_brushClear)
         p.fillRect(QRect(x, y, t.width, metrics().height()), toQColor(m_brushColor));
-    p.setFont(m_font);
+    p.setFont(font());
     p.setPen(toQColor(m_fontColor));
     p.drawStaticText(QPoint(x, y), t.text);
 }

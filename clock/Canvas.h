@@ -52,13 +52,31 @@ public:
     void setFont(const QFont &font)
     {
         m_font = font;
+        m_lentFont = nullptr;
         m_metrics.reset();
     }
-    const QFont &font() const { return m_font; }
+    // As setFont, for a font that outlives the canvas: copied only if the
+    // canvas changes it (a canvas made every second that writes no text
+    // then copies no font).
+    void lendFont(const QFont &font)
+    {
+        m_font.reset();
+        m_lentFont = &font;
+        m_metrics.reset();
+    }
+    // The application's font until one is set (made only when asked for).
+    const QFont &font() const
+    {
+        if (m_lentFont)
+            return *m_lentFont;
+        if (!m_font)
+            m_font.emplace();
+        return *m_font;
+    }
     void setBold(bool bold)
     {
-        if (m_font.bold() != bold) {
-            m_font.setBold(bold);
+        if (font().bold() != bold) {
+            ownFont().setBold(bold);
             m_metrics.reset();
         }
     }
@@ -101,7 +119,16 @@ private:
     int m_penWidth = 1;
     TColor m_brushColor = 0xFFFFFF;
     bool m_brushClear = false;
-    QFont m_font;
+    QFont &ownFont()
+    {
+        if (!m_font)
+            m_font.emplace(font());
+        m_lentFont = nullptr;
+        return *m_font;
+    }
+
+    mutable std::optional<QFont> m_font;
+    const QFont *m_lentFont = nullptr;
     TColor m_fontColor = 0;
     QPoint m_pos;
 };

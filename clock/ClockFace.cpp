@@ -234,10 +234,13 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     m_lastFrame = frame;
 
     Canvas canvas(&bitmap);
-    canvas.setFont(m_bitmapFont);
     canvas.setFontColor(m_fontColor);
     const QRect dialRect(3, 3, 96, 96);
     if (m_fontsFor != m_fontPoints) {
+        // The canvas starts with the font the last drawing left: the old box font.
+        if (m_bitmapIsGothic)
+            m_bitmapFont = m_gothicFont;
+        m_bitmapIsGothic = false;
         m_minchoFont = faceFont(kMinchoFamily, m_fontPoints);
         m_gothicFont = faceFont(kGothicFamily, m_fontPoints);
         m_fontsFor = m_fontPoints;
@@ -327,6 +330,7 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
             changedParts[1] = m_dialChanged;
         }
     } else {
+        canvas.lendFont(m_bitmapIsGothic ? m_gothicFont : m_bitmapFont);
         drawDial(canvas, 3, 3, 99, 99, FaceCentre, 41, second, dial);
         canvas.setFontColor(markColor);
         canvas.setFont(m_minchoFont);
@@ -350,10 +354,16 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     m_dialKey = key;
 
     // Box frame with its sunken edge.
-    canvas.setFont(m_gothicFont);
-    // Inside the box: its own brush in high colour, else the dial.
-    const TextStamps::Style boxStyle{m_gothicFont, m_boxColor, in.highColor ? 0xFFFBEEu : dial.brush, in.highColor,
-                                     0xE0E0E0};
+    canvas.lendFont(m_gothicFont);
+    // Inside the box: its own brush in high colour, else the dial. Kept
+    // from drawing to drawing (a style made anew would copy and compare the font).
+    const TColor boxBackground = in.highColor ? 0xFFFBEEu : dial.brush;
+    if (m_boxStyleFonts != m_fontsFor || m_boxStyle.color != m_boxColor || m_boxStyle.background != boxBackground ||
+        m_boxStyle.shadow != in.highColor) {
+        m_boxStyle = TextStamps::Style{m_gothicFont, m_boxColor, boxBackground, in.highColor, 0xE0E0E0};
+        m_boxStyleFonts = m_fontsFor;
+    }
+    const TextStamps::Style &boxStyle = m_boxStyle;
     const int stampedWidth = m_stamps.width(m_boxText, boxStyle);
     const int tw = stampedWidth >= 0 ? stampedWidth : canvas.textWidth(m_boxText);
     const int x0 = FaceCentre.x() - tw / 2;
@@ -412,7 +422,9 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     for (const QRect &r : m_changedParts)
         m_changed |= r;
 
-    m_bitmapFont = canvas.font();
+    // The font a next drawing starts with is the box font (kept as a flag:
+    // a copy of the font each second costs more than the flag).
+    m_bitmapIsGothic = true;
     m_fontColor = canvas.fontColor();
     if (drawCities)
         drawCities(canvas, forced, t.minute());

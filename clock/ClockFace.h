@@ -106,8 +106,13 @@ private:
     qint64 m_lastSecondStartMs = -1;
     int m_fontPoints = 8;
     QFont m_bitmapFont;
+    // The font a drawing starts with is m_gothicFont rather than m_bitmapFont.
+    bool m_bitmapIsGothic = false;
     QFont m_minchoFont;
     QFont m_gothicFont;
+    // The box's stamp style, and the m_fontsFor its font was made for.
+    TextStamps::Style m_boxStyle;
+    int m_boxStyleFonts = -1;
     int m_fontsFor = 0;
     TColor m_fontColor = 0xC0C0C0;
     QString m_boxText;

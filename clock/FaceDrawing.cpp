@@ -175,6 +175,14 @@ void drawDial(Canvas &canvas, int x1, int y1, int x2, int y2, QPoint centre, int
 
 QString formatBoxSeconds(int hours, int minutes, int seconds)
 {
+    // Made every second at rest: by hand, as QString::arg's code is large.
+    const auto inPair = [](int v) { return v >= 0 && v < 100; };
+    if (inPair(hours) && inPair(minutes) && inPair(seconds)) {
+        const char16_t text[8] = {char16_t(u'0' + hours / 10),   char16_t(u'0' + hours % 10),   u':',
+                                  char16_t(u'0' + minutes / 10), char16_t(u'0' + minutes % 10), u':',
+                                  char16_t(u'0' + seconds / 10), char16_t(u'0' + seconds % 10)};
+        return QString(reinterpret_cast<const QChar *>(text), 8);
+    }
     return QStringLiteral("%1:%2:%3")
         .arg(hours, 2, 10, QLatin1Char('0'))
         .arg(minutes, 2, 10, QLatin1Char('0'))

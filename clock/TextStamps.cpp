@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString kCharacters = QStringLiteral("0123456789:");
 // Room around the check's text.
 constexpr int Margin = 4;
 // Seconds, minutes and hours over a day need some hundreds; more are dropped.
@@ -49,7 +48,8 @@ bool TextStamps::covers(const QString &text)
 {
     if (text.isEmpty())
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return kCharacters.contains(c); });
+    // Digits and colons: the characters the check covers.
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u':'; });
 }
 
 void TextStamps::writeWhole(QImage &image, int x, int y, const QString &text, const Style &style)

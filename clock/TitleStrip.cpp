@@ -19,7 +19,28 @@ namespace {
 
 const QString kGap = QStringLiteral("  ");
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+// n zero-padded to width digits, as arg(n, width, 10, '0') gives it. By
+// hand where it fits: the strip composes twice a second, and QString::arg's
+// code is large.
+void appendPadded(QString &out, int n, int width)
+{
+    int limit = 1;
+    for (int i = 0; i < width; ++i)
+        limit *= 10;
+    if (n < 0 || n >= limit) {
+        out += QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+        return;
+    }
+    for (int unit = limit / 10; unit > 0; unit /= 10)
+        out += QChar(char16_t(u'0' + n / unit % 10));
+}
+
+QString twoDigits(int n)
+{
+    QString text;
+    appendPadded(text, n, 2);
+    return text;
+}
 
 } // namespace
 
@@ -66,11 +87,26 @@ QString TitleStripText::dateTimeText(const QDateTime &t, bool era)
 {
     const QDate d = t.date();
     const QTime time = t.time();
-    const QString date = era ? eraDateText(d)
-                             : QStringLiteral("%1/%2/%3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(twoDigits(d.month()),
-                                                                                                    twoDigits(d.day()));
-    return date + QStringLiteral(" (") + FaceDrawing::japaneseWeekday(d) + QStringLiteral(") ") +
-           twoDigits(time.hour()) + u':' + twoDigits(time.minute()) + u':' + twoDigits(time.second());
+    QString text;
+    text.reserve(32);
+    if (era) {
+        text += eraDateText(d);
+    } else {
+        appendPadded(text, d.year(), 4);
+        text += u'/';
+        appendPadded(text, d.month(), 2);
+        text += u'/';
+        appendPadded(text, d.day(), 2);
+    }
+    text += QStringLiteral(" (");
+    text += FaceDrawing::japaneseWeekday(d);
+    text += QStringLiteral(") ");
+    appendPadded(text, time.hour(), 2);
+    text += u':';
+    appendPadded(text, time.minute(), 2);
+    text += u':';
+    appendPadded(text, time.second(), 2);
+    return text;
 }
 
 QString TitleStripText::cityText(const TitleStripClock &clock, bool era)

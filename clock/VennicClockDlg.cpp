@@ -78,9 +78,21 @@ bool TFaceImage::beginDirect()
     m_direct = !bitmap.isNull() && parentWidget() == top && handle && handle->isExposed() &&
                handle->devicePixelRatio() == 1.0 && !top->graphicsEffect() && !graphicsEffect() &&
                children().isEmpty() && bitmap.format() == QImage::Format_RGB32;
-    if (m_direct)
+    if (m_direct) {
         handle->installEventFilter(this);
+        // The window's own id: QWidget::winId() can name a native window
+        // already replaced. A window made anew is hidden and shown first,
+        // which ends the direct way.
+        m_directWindow = handle->winId();
+        m_directAt = pos();
+    }
     return m_direct;
+}
+
+void TFaceImage::moveEvent(QMoveEvent *event)
+{
+    m_directAt = pos();
+    QWidget::moveEvent(event);
 }
 
 void TFaceImage::endDirect()
@@ -112,16 +124,20 @@ bool TFaceImage::presentDirect(std::span<const QRect> parts, std::span<const QRe
 {
     if (!m_direct)
         return false;
-    QWidget *top = window();
-    const QPoint at = pos();
+    const QPoint at = m_directAt;
     // Controls over the face, in the face's coordinates.
     constexpr int MostOver = 16;
     QRect over[MostOver];
     int overCount = 0;
-    const QObjectList &siblings = top->children();
+    // The face is a child of the window itself (beginDirect made sure).
+    const QObjectList &siblings = parent()->children();
     for (qsizetype i = siblings.indexOf(this) + 1; i > 0 && i < siblings.size(); ++i) {
-        const auto *w = qobject_cast<const QWidget *>(siblings.at(i));
-        if (!w || !w->isVisible())
+        // Not qobject_cast: its class checks fetch code of every control's class each second.
+        const QObject *o = siblings.at(i);
+        if (!o->isWidgetType())
+            continue;
+        const auto *w = static_cast<const QWidget *>(o);
+        if (!w->isVisible())
             continue;
         const QRect g = w->geometry().translated(-at) & bitmap.rect();
         if (g.isEmpty())
@@ -130,9 +146,7 @@ bool TFaceImage::presentDirect(std::span<const QRect> parts, std::span<const QRe
             return false;
         over[overCount++] = g;
     }
-    // The window's own id: QWidget::winId() can name a native window
-    // already replaced.
-    const unsigned long win = top->windowHandle() ? top->windowHandle()->winId() : 0;
+    const unsigned long win = m_directWindow;
     for (const QRect &part : parts) {
         // Each control cuts at most four pieces from each piece.
         QRect pieces[64];
@@ -258,10 +272,7 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::Timer1Timer);
     connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::considerRest);
-    m_restTimer = new QTimer(this);
-    m_restTimer->setSingleShot(true);
-    m_restTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_restTimer, &QTimer::timeout, this, &TVennicClockDlg::restingWake);
+    m_restTimer = std::make_unique<WakeTimer>([this] { restingWake(); });
     m_restClock.start();
     m_inputWatch = new InputWatch(this);
     // A resting pointer step is skipped while the desk stays as it was.
@@ -522,7 +533,7 @@ bool TVennicClockDlg::DrawFace(bool forced)
     int left = 0;
     if (face.dialCopied()) {
         for (QWidget *w : {static_cast<QWidget *>(SpeedButton1), static_cast<QWidget *>(SwitchButton2)}) {
-            const QRect g = w->geometry().translated(-Image1->pos());
+            const QRect g = w->geometry().translated(-Image1->geometry().topLeft());
             if (w->isVisible() && !face.routineMayChange(g))
                 leave[left++] = g;
         }
@@ -559,7 +570,7 @@ bool TVennicClockDlg::atRest()
     const bool same = key == m_restKey && m_pointer == m_restPointer;
     m_restKey = key;
     m_restPointer = m_pointer;
-    if (!same || m_dragging || m_fadeTimer->isActive())
+    if (!same || m_dragging || m_fading)
         return false;
     if (m_blend && m_blend->state() == QAbstractAnimation::Running)
         return false;
@@ -687,8 +698,17 @@ TitleStripClock TVennicClockDlg::titleStripClock() const
     TitleStripClock c;
     c.titlebar = settings.titlebar;
     c.now = TimeSource::instance().now();
-    c.city1 = CityRecord::fromBytes(settings.tzi1);
-    c.city2 = CityRecord::fromBytes(settings.tzi2);
+    // Parsed again only when the settings hold other bytes (composed twice a second).
+    if (!m_stripCities.parsed || !m_stripCities.bytes1.isSharedWith(settings.tzi1) ||
+        !m_stripCities.bytes2.isSharedWith(settings.tzi2)) {
+        m_stripCities.parsed = true;
+        m_stripCities.bytes1 = settings.tzi1;
+        m_stripCities.bytes2 = settings.tzi2;
+        m_stripCities.city1 = CityRecord::fromBytes(settings.tzi1);
+        m_stripCities.city2 = CityRecord::fromBytes(settings.tzi2);
+    }
+    c.city1 = m_stripCities.city1;
+    c.city2 = m_stripCities.city2;
     c.zone1 = settings.zone1;
     c.zone2 = settings.zone2;
     c.countMode = CountMode;
@@ -1018,9 +1038,18 @@ void TVennicClockDlg::setLayered(int alpha, bool clickThrough, bool enable)
         w->setFlag(Qt::WindowTransparentForInput, enable && clickThrough);
 }
 
-void TVennicClockDlg::startFadeTimer() { m_fadeTimer->start(); }
-void TVennicClockDlg::killFadeTimer() { m_fadeTimer->stop(); }
-bool TVennicClockDlg::fadeTimerRunning() const { return m_fadeTimer->isActive(); }
+// Whether it runs is kept apart: asked each resting second, QTimer's own answer is not inline.
+void TVennicClockDlg::startFadeTimer()
+{
+    m_fadeTimer->start();
+    m_fading = true;
+}
+void TVennicClockDlg::killFadeTimer()
+{
+    m_fadeTimer->stop();
+    m_fading = false;
+}
+bool TVennicClockDlg::fadeTimerRunning() const { return m_fading; }
 
 void TVennicClockDlg::repaintControls()
 {

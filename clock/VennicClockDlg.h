@@ -6,6 +6,8 @@
 #include "ClockSettings.h"
 #include "Folders.h"
 #include "IdleRhythm.h"
+#include "options/TimeZones.h"
+#include "WakeTimer.h"
 #include "WindowBehaviour.h"
 #include "controls/NewCheckBox.h"
 #include "controls/SwitchButton.h"
@@ -62,10 +64,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool m_direct = false;
+    // Where direct pixels go, found when the direct way begins.
+    unsigned long m_directWindow = 0;
+    QPoint m_directAt;
     // What went past Qt since it last painted.
     QRect m_sentDirect;
 };
@@ -242,6 +248,13 @@ private:
     void raiseWithoutActivating() override;
 
     QTimer *m_fadeTimer = nullptr; // identifier 1100 of the original
+    bool m_fading = false;
+    // The strip's cities as parsed from the settings' bytes.
+    mutable struct {
+        bool parsed = false;
+        QByteArray bytes1, bytes2;
+        CityRecord city1, city2;
+    } m_stripCities;
     QVariantAnimation *m_blend = nullptr;
     qreal m_targetOpacity = 1.0;
     bool m_dragging = false;
@@ -251,7 +264,7 @@ private:
     std::unique_ptr<TTimeCountThread> m_heartbeat;
     // Rest.
     InputWatch *m_inputWatch = nullptr;
-    QTimer *m_restTimer = nullptr;
+    std::unique_ptr<WakeTimer> m_restTimer;
     QElapsedTimer m_restClock;
     IdleRhythm m_rhythm;
     bool m_resting = false;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include <X11/Xatom.h>
@@ -24,16 +25,35 @@ namespace {
 
 Display *connectionOverride = nullptr;
 
+// Qt's own connection, looked up once per application: the lookup resolves
+// the native interface by name, and a resting second asks for it each time.
+struct QtX11 {
+    QPointer<QCoreApplication> app;
+    Display *display = nullptr;
+    xcb_connection_t *connection = nullptr;
+};
+
+const QtX11 &qtX11()
+{
+    static QtX11 known;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (known.app != app || !app) {
+        known = QtX11{};
+        known.app = app;
+        auto *gui = qobject_cast<QGuiApplication *>(app);
+        if (auto *x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+            known.display = x11->display();
+            known.connection = x11->connection();
+        }
+    }
+    return known;
+}
+
 Display *display()
 {
     if (connectionOverride)
         return connectionOverride;
-    auto *app = qGuiApp;
-    if (!app)
-        return nullptr;
-    if (auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>())
-        return x11->display();
-    return nullptr;
+    return qtX11().display;
 }
 
 int ignoreErrors(Display *, XErrorEvent *) { return 0; }
@@ -183,12 +203,7 @@ UseConnection::~UseConnection() { connectionOverride = m_previous; }
 
 namespace {
 
-xcb_connection_t *qtConnection()
-{
-    auto *app = qGuiApp;
-    auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
+xcb_connection_t *qtConnection() { return qtX11().connection; }
 
 // The window the pixels go to, found out once: its depth, whether the server
 // takes our words as they are, and a graphics context for it.
@@ -355,9 +370,19 @@ Pointer pointer()
             return p;
     }
     p.known = true;
-    // Qt works in device-independent pixels; X in physical ones.
-    const qreal ratio = qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
-    p.pos = QPoint(int(rx / ratio), int(ry / ratio));
+    // Qt works in device-independent pixels; X in physical ones. The ratio
+    // is looked up when the pointer moved: a resting clock finds it where it was.
+    static bool looked = false;
+    static int lastX = 0, lastY = 0;
+    static QPoint lastPos;
+    if (!looked || rx != lastX || ry != lastY) {
+        looked = true;
+        const qreal ratio = qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
+        lastPos = QPoint(int(rx / ratio), int(ry / ratio));
+        lastX = rx;
+        lastY = ry;
+    }
+    p.pos = lastPos;
     p.primaryHeld = mask & (primaryButton() == 2 ? Button3Mask : Button1Mask);
     p.ctrl = mask & ControlMask;
     p.alt = mask & Mod1Mask;

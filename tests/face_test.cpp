@@ -158,6 +158,8 @@ TEST(BoxText, DateAndCounterForms)
         {"Wednesday English", boxDateText(wed31, true), QStringLiteral("30 wed")},
         {"time", formatBoxSeconds(9, 5, 7), QStringLiteral("09:05:07")},
         {"counter", formatBoxSeconds(99, 59, 59), QStringLiteral("99:59:59")},
+        {"midnight", formatBoxSeconds(0, 0, 0), QStringLiteral("00:00:00")},
+        {"a count past 99 hours widens", formatBoxSeconds(100, 0, 5), QStringLiteral("100:00:05")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

@@ -10,6 +10,7 @@
 #include "TextStamps.h"
 #include "TitleStrip.h"
 #include "TimeSource.h"
+#include "WakeTimer.h"
 #include "options/TimeCountThread.h"
 
 #include <QCoreApplication>
@@ -328,6 +329,56 @@ TEST(Heartbeat, PausedSleepsUntilResumedAndThenRunsAtOnce)
     EXPECT_LT(t.elapsed(), 200) << "resuming runs at once, not after a whole period";
     thread.setPaused(true);
     thread.requestStop(); // a paused heartbeat still stops
+}
+
+TEST(WakeTimer, WakesOnceNotBeforeItsTimeAndARestartOrStopReplacesTheWake)
+{
+    int wakes = 0;
+    qint64 wokeAt = -1;
+    QElapsedTimer t;
+    WakeTimer timer([&] {
+        ++wakes;
+        wokeAt = t.elapsed();
+    });
+    EXPECT_TRUE(timer.direct()) << "Qt runs on GLib's loop here: the wake should be a GLib source";
+
+    t.start();
+    timer.start(120);
+    EXPECT_TRUE(timer.isActive());
+    ASSERT_TRUE(waitFor([&] { return wakes > 0; }, 2000));
+    EXPECT_GE(wokeAt, 119) << "not before its time";
+    EXPECT_FALSE(timer.isActive());
+    pumpFor(300);
+    EXPECT_EQ(wakes, 1) << "one wake per start";
+
+    // A later start replaces the wake to come; a stop cancels it.
+    wakes = 0;
+    t.start();
+    timer.start(50);
+    timer.start(250);
+    ASSERT_TRUE(waitFor([&] { return wakes > 0; }, 2000));
+    EXPECT_GE(wokeAt, 249);
+    pumpFor(200);
+    EXPECT_EQ(wakes, 1);
+    wakes = 0;
+    timer.start(50);
+    timer.stop();
+    EXPECT_FALSE(timer.isActive());
+    pumpFor(250);
+    EXPECT_EQ(wakes, 0) << "stopped";
+
+    // The callback may start the next wake itself, as a resting clock does.
+    wakes = 0;
+    WakeTimer *self = &timer;
+    WakeTimer again([&] {
+        if (++wakes < 3)
+            self->start(10);
+    });
+    self = &again;
+    again.start(10);
+    ASSERT_TRUE(waitFor([&] { return wakes == 3; }, 2000));
+    pumpFor(100);
+    EXPECT_EQ(wakes, 3);
 }
 
 TEST(RestingStrip, StepsPassedOverTurnTheRotationLikeCompositions)

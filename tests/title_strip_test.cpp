@@ -75,6 +75,8 @@ TEST_F(TitleStripTextTest, DateFormsFollowTheLowBitsOfTitlebar)
         {"first day of Reiwa", 0x009, QDateTime(QDate(2019, 5, 1), QTime(0, 0, 0)), "令1/05/01 (水) 00:00:00"},
         {"last day of Showa", 0x009, QDateTime(QDate(1989, 1, 7), QTime(9, 0, 0)), "昭64/01/07 (土) 09:00:00"},
         {"first day of Heisei", 0x009, QDateTime(QDate(1989, 1, 8), QTime(9, 0, 0)), "平1/01/08 (日) 09:00:00"},
+        {"a year of three digits is padded", 0x008, QDateTime(QDate(999, 1, 2), QTime(0, 0, 0)), "0999/01/02 (水) 00:00:00"},
+        {"a year of five digits is whole", 0x008, QDateTime(QDate(10000, 3, 4), QTime(23, 0, 1)), "10000/03/04 (土) 23:00:01"},
     };
     for (const Case &c : cases) {
         TitleStripText fresh;

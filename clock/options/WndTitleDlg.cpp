@@ -50,6 +50,11 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
     // A new caption every second through Qt's repaint round (update request,
     // paint event, backing store, its flush) costs far more than the few
     // digits that change; a resting clock sends just those.
+    if (sendQuickDigits(text)) {
+        m_pending = text;
+        m_hasPending = true;
+        return true;
+    }
     QLabel *panel = ui->Panel1;
     QWindow *handle = windowHandle();
     if (!handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0 || !panel->isVisible() ||
@@ -57,6 +62,7 @@ bool TWndTitleDlg::SetCaptionDirect(const QString &text)
         return false;
     if (!m_filtering) {
         handle->installEventFilter(this);
+        panel->installEventFilter(this);
         m_filtering = true;
     }
     const Sent kept = sendKeptDigits(handle->winId(), text);
@@ -109,6 +115,8 @@ bool TWndTitleDlg::keepLayout(const QFont &font, int align, const QString &text)
         return false;
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     if (!digit(text.back()) || !digit(text.at(text.size() - 2)) || digit(text.at(text.size() - 3)))
+        return false;
+    if (pairIndex(text.at(text.size() - 2), text.back()) < 0)
         return false;
     if (!(font == m_keptFont)) {
         m_keptFont = font;
@@ -195,7 +203,7 @@ TWndTitleDlg::Sent TWndTitleDlg::sendKeptDigits(unsigned long window, const QStr
         QImage under = m_startPicture.copy(m_digitsRect);
         const QPointF pen(penX - left, at.y());
         if (!sameLook || !(pen == m_digitsPen) || under != m_digitsUnder) {
-            m_digitBlocks.clear();
+            m_digitBlocks.fill(QImage());
             m_digitsPen = pen;
             m_digitsUnder = std::move(under);
         }
@@ -203,21 +211,17 @@ TWndTitleDlg::Sent TWndTitleDlg::sendKeptDigits(unsigned long window, const QStr
     if (m_digitsRect.isEmpty())
         return Sent::NotServed;
     const QString last = text.right(2);
-    auto it = m_digitBlocks.find(last);
-    if (it == m_digitBlocks.end()) {
+    QImage &block = m_digitBlocks[pairIndex(last.at(0), last.at(1))];
+    if (block.isNull()) {
         // A glyph reaching left past the strip would be cut there, not on the panel.
         if (m_digitsPen.x() + QFontMetricsF(font).boundingRect(last).left() < 1)
             return Sent::NotServed;
-        QImage block = m_startPicture.copy(m_digitsRect);
-        {
-            QPainter p(&block);
-            p.setFont(font);
-            p.setPen(key.ink);
-            p.drawStaticText(m_digitsPen, keptDigits(last));
-        }
-        it = m_digitBlocks.insert(last, block);
+        block = m_startPicture.copy(m_digitsRect);
+        QPainter p(&block);
+        p.setFont(font);
+        p.setPen(key.ink);
+        p.drawStaticText(m_digitsPen, keptDigits(last));
     }
-    const QImage &block = *it;
     const QPoint to = panel->pos();
     if (m_sentSplit && m_sentBase.cacheKey() == m_startPicture.cacheKey() && m_sentBlockAt == m_digitsRect.topLeft()) {
         const QRect changed = differingRect(m_sentBlock, block);
@@ -238,7 +242,36 @@ TWndTitleDlg::Sent TWndTitleDlg::sendKeptDigits(unsigned long window, const QStr
     m_sentBase = m_startPicture;
     m_sentBlock = block;
     m_sentBlockAt = m_digitsRect.topLeft();
+    m_quickReady = true;
+    m_quickWindow = window;
+    m_quickAt = m_digitsRect.topLeft() + to;
     return Sent::Sent;
+}
+
+int TWndTitleDlg::pairIndex(QChar tens, QChar ones)
+{
+    const auto value = [](QChar c) { return c >= u'0' && c <= u'9' ? int(c.unicode() - u'0') : -1; };
+    const int t = value(tens), o = value(ones);
+    return t < 0 || o < 0 ? -1 : t * 10 + o;
+}
+
+bool TWndTitleDlg::sendQuickDigits(const QString &text)
+{
+    // Nothing here asks the panel: its font, colours, layout and place are
+    // as the last full look found them until an event on it says otherwise.
+    if (!m_quickReady || !m_sentSplit || text.size() != m_keptStart.size() + 2)
+        return false;
+    const int pair = pairIndex(text.at(text.size() - 2), text.back());
+    if (pair < 0 || QStringView(text).first(m_keptStart.size()) != m_keptStart)
+        return false;
+    const QImage &block = m_digitBlocks[pair];
+    if (block.isNull())
+        return false;
+    const QRect changed = differingRect(m_sentBlock, block);
+    if (!changed.isEmpty() && !X11Desktop::putPixels(m_quickWindow, block, changed, changed.topLeft() + m_quickAt))
+        return false;
+    m_sentBlock = block;
+    return true;
 }
 
 void TWndTitleDlg::materializeSent()
@@ -253,6 +286,7 @@ void TWndTitleDlg::materializeSent()
 
 void TWndTitleDlg::forgetSent()
 {
+    m_quickReady = false;
     m_sent = QImage();
     m_sentSplit = false;
     m_sentBase = m_sentBlock = QImage();
@@ -263,6 +297,7 @@ void TWndTitleDlg::EndDirect()
     if (m_filtering) {
         if (QWindow *handle = windowHandle())
             handle->removeEventFilter(this);
+        ui->Panel1->removeEventFilter(this);
         m_filtering = false;
     }
     // Qt paints from Panel1's own text: it takes what went past it.
@@ -273,6 +308,26 @@ void TWndTitleDlg::EndDirect()
 
 bool TWndTitleDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    // What changes the panel's picture ends the quick way until a full look.
+    if (watched == ui->Panel1) {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Paint:
+            m_quickReady = false;
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     // An exposed or changed window is painted by Qt from Panel1's text.
     if (X11Desktop::qtRepaintsAfter(event)) {
         if (m_hasPending)

@@ -6,6 +6,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 namespace Ui {
@@ -57,6 +58,11 @@ private:
     bool drawKeptLayout(QPainter &p, const QRect &r, int align, const QString &text);
     enum class Sent { Sent, NotServed, Refused };
     Sent sendKeptDigits(unsigned long window, const QString &text);
+    // A second whose caption differs from the one sent only in a pair of
+    // digits already pictured, with nothing of the panel changed since the
+    // last full look: only the columns that differ go out.
+    bool sendQuickDigits(const QString &text);
+    static int pairIndex(QChar tens, QChar ones);
     void materializeSent();
     void forgetSent();
     // The caption's start as laid out once, and its last two digits.
@@ -86,7 +92,8 @@ private:
     QRect m_digitsRect;
     QPointF m_digitsPen;
     QImage m_digitsUnder;
-    QHash<QString, QImage> m_digitBlocks;
+    // Indexed by the pair's value, 0 to 99 (null: not pictured yet).
+    std::array<QImage, 100> m_digitBlocks;
     // The panel as last sent past Qt (whole, or the start's picture with a
     // pair's over it), and the text Panel1 has yet to take.
     QImage m_sent, m_drawn;
@@ -96,6 +103,11 @@ private:
     QString m_pending;
     bool m_hasPending = false;
     bool m_filtering = false;
+    // The quick way's window and where the pairs' strip lies on it; set by a
+    // full look, dropped by anything that may change the panel's picture.
+    bool m_quickReady = false;
+    unsigned long m_quickWindow = 0;
+    QPoint m_quickAt;
 
     int m_fontSize = 9;
     bool m_bold = false;
