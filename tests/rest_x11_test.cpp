@@ -20,6 +20,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using horalux::test::pumpFor;
 using horalux::test::waitFor;
 
@@ -31,6 +33,23 @@ void xdotool(const QStringList &args)
     p.start("xdotool", args);
     p.waitForFinished(10000);
 }
+
+// Real time from a given start that a test can set back by whole seconds,
+// as a user setting the system clock does; the monotonic clock runs on.
+class ShiftableTime : public TimeSource {
+public:
+    explicit ShiftableTime(const QDateTime &startAt) : m_startMs(startAt.toMSecsSinceEpoch()) { m_monotonic.start(); }
+    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(ms()); }
+    int msInSecond() const override { return int(ms() % 1000); }
+    qint64 monotonicMs() const override { return m_monotonic.elapsed(); }
+    void shiftSeconds(int seconds) { m_shiftMs += qint64(seconds) * 1000; }
+
+private:
+    qint64 ms() const { return m_startMs + m_shiftMs + m_monotonic.elapsed(); }
+    QElapsedTimer m_monotonic;
+    qint64 m_startMs;
+    std::atomic<qint64> m_shiftMs{0};
+};
 
 class RestingClock : public ::testing::Test {
 protected:
@@ -182,7 +201,9 @@ TEST_F(RestingClock, TimeEventsStillFireOnTheirMinute)
 TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
 {
     // Some seconds before a new minute: the caption's start changes while resting.
-    TimeSource::install(std::make_unique<SystemTimeSource>(QDateTime(QDate::currentDate(), QTime(10, 14, 50))));
+    auto source = std::make_unique<ShiftableTime>(QDateTime(QDate::currentDate(), QTime(10, 14, 50)));
+    ShiftableTime *time = source.get();
+    TimeSource::install(std::move(source));
     QProcess target;
     target.start("xmessage", {"-name", "restTarget", "-title", "rest target", "-geometry", "400x100+200+300", "hi"});
     ASSERT_TRUE(target.waitForStarted());
@@ -223,9 +244,7 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
     // Resting, the caption goes to the screen past Qt's repaint: the screen
     // must show just what the panel paints for the caption, second after
     // second, and on into the next minute.
-    const int startMinute = TimeSource::instance().now().time().minute();
-    int secondsIntoNextMinute = 0;
-    for (int second = 0; second < 14 && secondsIntoNextMinute < 3; ++second) {
+    const auto showsWhatThePanelPaints = [&](int second) {
         bool drawn = false;
         const auto c = QObject::connect(clock.get(), &TVennicClockDlg::faceDrawn, clock.get(), [&] { drawn = true; });
         ASSERT_TRUE(waitFor([&] { return drawn; }, 1500));
@@ -252,10 +271,21 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
         EXPECT_EQ(onScreen, painted) << "second " << second << ": " << qPrintable(strip()->Caption());
         EXPECT_TRUE(strip()->Caption().contains(TimeSource::instance().now().time().toString(QStringLiteral("hh:mm:ss"))))
             << qPrintable(strip()->Caption());
+    };
+    const int startMinute = TimeSource::instance().now().time().minute();
+    int secondsIntoNextMinute = 0;
+    for (int second = 0; second < 14 && secondsIntoNextMinute < 3; ++second) {
+        ASSERT_NO_FATAL_FAILURE(showsWhatThePanelPaints(second));
         if (TimeSource::instance().now().time().minute() != startMinute)
             ++secondsIntoNextMinute;
     }
     EXPECT_EQ(secondsIntoNextMinute, 3) << "compared on into the next minute";
+    // Set back into the last minute: its seconds come again, now with their
+    // digits already pictured, which goes the quickest way to the screen.
+    time->shiftSeconds(-10);
+    for (int second = 0; second < 4; ++second)
+        ASSERT_NO_FATAL_FAILURE(showsWhatThePanelPaints(100 + second));
+    EXPECT_EQ(TimeSource::instance().now().time().minute(), startMinute) << "the seconds came again";
 
     // Moving the window wakes the clock and the strip follows.
     const QRect was = strip()->geometry();
