@@ -173,20 +173,29 @@ void drawDial(Canvas &canvas, int x1, int y1, int x2, int y2, QPoint centre, int
     }
 }
 
+void appendPadded(QString &out, int n, int width)
+{
+    int limit = 1;
+    for (int i = 0; i < width; ++i)
+        limit *= 10;
+    if (n < 0 || n >= limit) {
+        out += QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+        return;
+    }
+    for (int unit = limit / 10; unit > 0; unit /= 10)
+        out += QChar(char16_t(u'0' + n / unit % 10));
+}
+
 QString formatBoxSeconds(int hours, int minutes, int seconds)
 {
-    // Made every second at rest: by hand, as QString::arg's code is large.
-    const auto inPair = [](int v) { return v >= 0 && v < 100; };
-    if (inPair(hours) && inPair(minutes) && inPair(seconds)) {
-        const char16_t text[8] = {char16_t(u'0' + hours / 10),   char16_t(u'0' + hours % 10),   u':',
-                                  char16_t(u'0' + minutes / 10), char16_t(u'0' + minutes % 10), u':',
-                                  char16_t(u'0' + seconds / 10), char16_t(u'0' + seconds % 10)};
-        return QString(reinterpret_cast<const QChar *>(text), 8);
-    }
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
+    QString text;
+    text.reserve(8);
+    appendPadded(text, hours, 2);
+    text += u':';
+    appendPadded(text, minutes, 2);
+    text += u':';
+    appendPadded(text, seconds, 2);
+    return text;
 }
 
 QString japaneseWeekday(const QDate &date)

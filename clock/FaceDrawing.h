@@ -47,6 +47,10 @@ struct DialStyle {
 // current second (the matching quarter is emphasised).
 void drawDial(Canvas &canvas, int x1, int y1, int x2, int y2, QPoint centre, int r, int s, const DialStyle &style);
 
+// n zero-padded to width digits onto out, as QString::arg(n, width, 10, '0')
+// gives it; by hand where it fits, as arg's code is large and clock texts
+// are made every second.
+void appendPadded(QString &out, int n, int width);
 // "hh:nn:ss" style: two digits each.
 QString formatBoxSeconds(int hours, int minutes, int seconds);
 // Japanese short weekday (日, 月, …) and the English one ("sun", …).

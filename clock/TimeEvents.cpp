@@ -1,6 +1,7 @@
 #include "TimeEvents.h"
 
 #include "ClockSettings.h"
+#include "FaceDrawing.h"
 #include "SpeechAnnouncer.h"
 #include "TextBytes.h"
 #include "TimeSource.h"
@@ -15,7 +16,6 @@ using horalux::platform::SystemSound;
 
 namespace {
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 } // namespace
 
@@ -250,11 +250,16 @@ TimeEvents::Hms TimeEvents::split(int seconds)
 QString TimeEvents::stripText(const Hms &t)
 {
     QString text;
-    if (t.hours > 0)
-        text += twoDigits(t.hours) + QLatin1Char(':');
-    if (t.hours > 0 || t.minutes > 0)
-        text += twoDigits(t.minutes) + QLatin1Char(':');
-    return text + twoDigits(t.seconds);
+    if (t.hours > 0) {
+        FaceDrawing::appendPadded(text, t.hours, 2);
+        text += u':';
+    }
+    if (t.hours > 0 || t.minutes > 0) {
+        FaceDrawing::appendPadded(text, t.minutes, 2);
+        text += u':';
+    }
+    FaceDrawing::appendPadded(text, t.seconds, 2);
+    return text;
 }
 
 QString TimeEvents::hintText(const Hms &t)

@@ -19,34 +19,15 @@ namespace {
 
 const QString kGap = QStringLiteral("  ");
 
-// n zero-padded to width digits, as arg(n, width, 10, '0') gives it. By
-// hand where it fits: the strip composes twice a second, and QString::arg's
-// code is large.
-void appendPadded(QString &out, int n, int width)
-{
-    int limit = 1;
-    for (int i = 0; i < width; ++i)
-        limit *= 10;
-    if (n < 0 || n >= limit) {
-        out += QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
-        return;
-    }
-    for (int unit = limit / 10; unit > 0; unit /= 10)
-        out += QChar(char16_t(u'0' + n / unit % 10));
-}
-
-QString twoDigits(int n)
-{
-    QString text;
-    appendPadded(text, n, 2);
-    return text;
-}
-
 } // namespace
 
 QString TitleStripText::eraDateText(const QDate &date)
 {
-    const QString monthDay = u'/' + twoDigits(date.month()) + u'/' + twoDigits(date.day());
+    QString monthDay;
+    monthDay += u'/';
+    FaceDrawing::appendPadded(monthDay, date.month(), 2);
+    monthDay += u'/';
+    FaceDrawing::appendPadded(monthDay, date.day(), 2);
     // ICU's Japanese calendar knows every era, including those to come with
     // newer ICU data. Built once: the strip asks twice a second.
     struct Era {
@@ -92,20 +73,20 @@ QString TitleStripText::dateTimeText(const QDateTime &t, bool era)
     if (era) {
         text += eraDateText(d);
     } else {
-        appendPadded(text, d.year(), 4);
+        FaceDrawing::appendPadded(text, d.year(), 4);
         text += u'/';
-        appendPadded(text, d.month(), 2);
+        FaceDrawing::appendPadded(text, d.month(), 2);
         text += u'/';
-        appendPadded(text, d.day(), 2);
+        FaceDrawing::appendPadded(text, d.day(), 2);
     }
     text += QStringLiteral(" (");
     text += FaceDrawing::japaneseWeekday(d);
     text += QStringLiteral(") ");
-    appendPadded(text, time.hour(), 2);
+    FaceDrawing::appendPadded(text, time.hour(), 2);
     text += u':';
-    appendPadded(text, time.minute(), 2);
+    FaceDrawing::appendPadded(text, time.minute(), 2);
     text += u':';
-    appendPadded(text, time.second(), 2);
+    FaceDrawing::appendPadded(text, time.second(), 2);
     return text;
 }
 
@@ -206,8 +187,12 @@ QString TitleStripText::compose(const QString &title, const TitleStripPointer &p
     if (clock.alarmChecked && (bits & 0x040) && !clock.scdmsg.isEmpty()) {
         if (!text.isEmpty())
             text += kGap;
-        text += u'[' + twoDigits(clock.alarmHour) + u':' + twoDigits(clock.alarmMinute) + QStringLiteral(" > ") +
-                (pointer.onTitleBar ? clock.scdmsg : TextBytes::shorten(clock.scdmsg, clock.stripCharLimit));
+        text += u'[';
+        FaceDrawing::appendPadded(text, clock.alarmHour, 2);
+        text += u':';
+        FaceDrawing::appendPadded(text, clock.alarmMinute, 2);
+        text += QStringLiteral(" > ");
+        text += pointer.onTitleBar ? clock.scdmsg : TextBytes::shorten(clock.scdmsg, clock.stripCharLimit);
     }
 
     if (!clock.musicCaption.isEmpty()) {
