@@ -1,6 +1,7 @@
 #include "ClockFace.h"
 
 #include "FaceDrawing.h"
+#include "TimeEvents.h"
 #include "TimeSource.h"
 
 #include <algorithm>
@@ -28,18 +29,8 @@ void ClockFace::countSeconds(qint64 secondStartMs)
 
 ClockFace::Hms ClockFace::splitShownSeconds(int countMode)
 {
-    Hms r;
-    const int h = shownSeconds / 3600;
-    if (h < 100) {
-        r.hours = h;
-        r.minutes = (shownSeconds % 3600) / 60;
-        r.seconds = shownSeconds % 60;
-        return r;
-    }
-    shownSeconds = 0;
-    if (countMode == 2)
-        runSeconds = 0;
-    return r;
+    const TimeEvents::Hms t = TimeEvents::splitCounters(shownSeconds, runSeconds, countMode);
+    return {t.hours, t.minutes, t.seconds};
 }
 
 QRegion ClockFace::changedRegion() const

@@ -143,6 +143,10 @@ void TimeEvents::beepStep()
 
 void TimeEvents::countAnnouncement()
 {
+    // The count is read as hours, minutes and seconds here too: at 100 hours
+    // it restarts as it does on the face, even while the box shows the date.
+    if (m_host.countMode() == 2)
+        splitCounters();
     const int shown = m_host.shownSeconds();
     if (m_host.countMode() != 2 || m_settings.timemax < 1 || shown < m_settings.timemax) {
         IntroSaid = false;
@@ -244,6 +248,28 @@ TimeEvents::Hms TimeEvents::split(int seconds)
     t.hours = seconds / 3600;
     t.minutes = (seconds % 3600) / 60;
     t.seconds = seconds % 60;
+    return t;
+}
+
+TimeEvents::Hms TimeEvents::splitCounters(int &shownSeconds, int &runSeconds, int countMode)
+{
+    if (shownSeconds / 3600 < 100)
+        return split(shownSeconds);
+    shownSeconds = 0;
+    if (countMode == 2)
+        runSeconds = 0;
+    return Hms{};
+}
+
+TimeEvents::Hms TimeEvents::splitCounters()
+{
+    int shown = m_host.shownSeconds();
+    int run = m_host.runSeconds();
+    const Hms t = splitCounters(shown, run, m_host.countMode());
+    if (shown != m_host.shownSeconds())
+        m_host.setShownSeconds(shown);
+    if (run != m_host.runSeconds())
+        m_host.setRunSeconds(run);
     return t;
 }
 

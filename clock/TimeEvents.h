@@ -108,6 +108,11 @@ public:
 
     // Seconds split for display; 100 hours and more read as 0.
     static Hms split(int seconds);
+    // Splits ShownSeconds as every display of it does: at 100 hours the
+    // display restarts from 0, and in the count-timer mode the count too.
+    static Hms splitCounters(int &shownSeconds, int &runSeconds, int countMode);
+    // The same rule on the window's counters.
+    Hms splitCounters();
     // Title strip: hours and minutes only when they count.
     static QString stripText(const Hms &t);
     // With units ("1時間2分5秒"); "なし" for nothing.

@@ -2,6 +2,7 @@
 
 #include "VennicClockDlg.h"
 #include "media/MusicControl.h"
+#include "options/OptionDlg.h"
 #include "platform/X11Desktop.h"
 
 #include <QCheckBox>
@@ -52,3 +53,17 @@ void TimeEventsWindowHost::setRunSeconds(int seconds) { m_window.face.runSeconds
 int TimeEventsWindowHost::shownSeconds() const { return m_window.face.shownSeconds; }
 void TimeEventsWindowHost::setShownSeconds(int seconds) { m_window.face.shownSeconds = seconds; }
 void TimeEventsWindowHost::setSwitchButtonHint(const QString &hint) { m_window.SwitchButton2->setToolTip(hint); }
+
+bool TimeEventsWindowHost::settingsDialogOpen() const { return m_window.OptionDlg != nullptr; }
+
+void TimeEventsWindowHost::showSignalTestState(bool soundPlaying)
+{
+    if (m_window.OptionDlg)
+        m_window.OptionDlg->ShowSignalTestState(soundPlaying);
+}
+
+void TimeEventsWindowHost::showAlarmTestState(bool alarmOpen)
+{
+    if (m_window.OptionDlg)
+        m_window.OptionDlg->ShowAlarmTestState(alarmOpen);
+}

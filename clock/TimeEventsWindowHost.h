@@ -34,6 +34,10 @@ public:
     void setShownSeconds(int seconds) override;
     void setSwitchButtonHint(const QString &hint) override;
 
+    bool settingsDialogOpen() const override;
+    void showSignalTestState(bool soundPlaying) override;
+    void showAlarmTestState(bool alarmOpen) override;
+
 private:
     TVennicClockDlg &m_window;
 };

@@ -693,8 +693,10 @@ void TVennicClockDlg::endRest(bool input)
 
 void TVennicClockDlg::UpdateTitleStrip() { titleStrip->compose(titleStripClock()); }
 
-TitleStripClock TVennicClockDlg::titleStripClock() const
+TitleStripClock TVennicClockDlg::titleStripClock()
 {
+    if (CountMode == 1 || (CountMode == 2 && settings.timemax > 0))
+        face.splitShownSeconds(CountMode);
     TitleStripClock c;
     c.titlebar = settings.titlebar;
     c.now = TimeSource::instance().now();
@@ -1030,10 +1032,17 @@ void TVennicClockDlg::setPanelShown(bool shown)
     setFixedSize(layout.width, ClockLayout::BaseHeight + (shown ? ClockLayout::PanelHeight : 0));
 }
 
+bool TVennicClockDlg::blending() const { return m_blend && m_blend->state() == QAbstractAnimation::Running; }
+
 void TVennicClockDlg::setLayered(int alpha, bool clickThrough, bool enable)
 {
     m_targetOpacity = enable ? alpha / 255.0 : 1.0;
-    setWindowOpacity(m_targetOpacity);
+    // The blend of a showing window runs to its end first (AnimateWindow
+    // returns only then); it ends on the opacity set meanwhile.
+    if (blending())
+        m_blend->setEndValue(m_targetOpacity);
+    else
+        setWindowOpacity(m_targetOpacity);
     if (QWindow *w = windowHandle())
         w->setFlag(Qt::WindowTransparentForInput, enable && clickThrough);
 }
@@ -1041,7 +1050,10 @@ void TVennicClockDlg::setLayered(int alpha, bool clickThrough, bool enable)
 // Whether it runs is kept apart: asked each resting second, QTimer's own answer is not inline.
 void TVennicClockDlg::startFadeTimer()
 {
-    m_fadeTimer->start();
+    // A fade started with the blend of a showing window waits for its end:
+    // the blend ends opaque and the fade goes down from there.
+    if (!blending())
+        m_fadeTimer->start();
     m_fading = true;
 }
 void TVennicClockDlg::killFadeTimer()
@@ -1088,6 +1100,11 @@ void TVennicClockDlg::blendIn(int ms)
         m_blend = new QVariantAnimation(this);
         connect(m_blend, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant &v) { setWindowOpacity(v.toReal()); });
+        connect(m_blend, &QVariantAnimation::finished, this, [this] {
+            setWindowOpacity(m_targetOpacity);
+            if (m_fading && !m_fadeTimer->isActive())
+                m_fadeTimer->start();
+        });
     }
     m_blend->stop();
     setWindowOpacity(0.0);

@@ -100,8 +100,9 @@ public:
     void ApplyColorScheme(int n);
     void ApplyLayout();
     void UpdateTitleStrip();
-    // What the title strip repeats of the clock.
-    TitleStripClock titleStripClock() const;
+    // What the title strip repeats of the clock (its reading of the count
+    // restarts it at 100 hours, as the face's does).
+    TitleStripClock titleStripClock();
     void Timer1Timer();
     // The heartbeat's work: the face, then the title strip.
     void HeartbeatRun();
@@ -228,6 +229,7 @@ private:
     void placeControls();
     void buildPopupMenu();
     void setPanelShown(bool shown);
+    bool blending() const;
 
     // WindowBehaviourHost
     void setLayered(int alpha, bool clickThrough, bool enable) override;

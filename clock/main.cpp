@@ -48,8 +48,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    // Only the name: a display name would be appended to every window's
+    // caption ("設定 — Horalux"), and each window has its own given text.
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
     QApplication::setQuitOnLastWindowClosed(false);
     TimeSource::installFromEnvironment();
 

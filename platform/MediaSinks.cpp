@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace horalux::platform {
@@ -32,6 +33,14 @@ QByteArray readOnce(const char *name)
     return qgetenv(name).trimmed();
 }
 
+QByteArray numbered(QByteArray desc)
+{
+    static std::atomic<int> sinks{0};
+    if (desc.contains("%d"))
+        desc.replace("%d", QByteArray::number(++sinks));
+    return desc;
+}
+
 } // namespace
 
 bool initGStreamer(QString *error)
@@ -58,7 +67,7 @@ GstElement *createSink(const QByteArray &description, const char *defaultFactory
 {
     if (!initGStreamer(error))
         return nullptr;
-    const QByteArray desc = description.trimmed();
+    const QByteArray desc = numbered(description.trimmed());
     if (desc.isEmpty()) {
         GstElement *sink = gst_element_factory_make(defaultFactory, nullptr);
         if (!sink && error)

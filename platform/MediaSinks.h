@@ -27,6 +27,9 @@ GstElement *createVideoSink(QString *error = nullptr);
 
 // The same for any description: "" makes defaultFactory, anything else is
 // parsed with gst_parse_bin_from_description (unlinked pads become ghost pads).
+// Each "%d" in it becomes the number of the sink (1, 2, … in this process),
+// so that a capture such as "filesink location=out%d.wav" keeps one file for
+// every sound instead of the next sound truncating the last one's.
 GstElement *createSink(const QByteArray &description, const char *defaultFactory, QString *error = nullptr);
 
 } // namespace horalux::platform

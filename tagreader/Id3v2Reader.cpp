@@ -108,7 +108,9 @@ std::optional<Frame> findFrame(TagBody &body, const Layout &layout, std::string_
 }
 
 // COMM and USLT: encoding byte, 3-byte language, a description ended by a zero character of the
-// frame's encoding, then the text.
+// frame's encoding, then the text. The description is skipped in every encoding: the old rule
+// kept a UTF-16 description as the text, so a comment answered its own caption (a fault we fix;
+// the README's tag reader notes say so).
 std::optional<Bytes> skipLanguageAndDescription(std::uint8_t encoding, Bytes body)
 {
     if (body.size() < 3)

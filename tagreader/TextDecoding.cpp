@@ -1,6 +1,7 @@
 #include "TextDecoding.h"
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <memory>
 
 #include <unicode/ucnv.h>
@@ -73,11 +74,22 @@ bool looksLikeCp932(Bytes bytes)
     return marked;
 }
 
+// ICU keeps the tables it loads in caches of its own for the whole process. A host that links no
+// ICU itself and loads us for each file (as the clock's music does) would unload ICU with us and
+// lose those caches each time, so once we have used ICU it stays.
+void keepIcuLoaded()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&ucnv_open), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // the handle is kept on purpose
+}
+
 // The converter is opened once per loaded library and closed when the library is unloaded.
 struct Cp932Converter {
     UConverter *converter = nullptr;
     Cp932Converter()
     {
+        keepIcuLoaded();
         UErrorCode status = U_ZERO_ERROR;
         // ICU's name for the Windows code page 932 table (windows-932, windows-31j, ms932 alias it).
         converter = ucnv_open("ibm-943_P15A-2003", &status);

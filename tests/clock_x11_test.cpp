@@ -18,13 +18,13 @@ QString run(const QString &program, const QStringList &args, int timeoutMs = 100
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QStringList clockWindows()
+QStringList windowsNamed(const QString &pattern)
 {
     // xdotool gives up on an X error when a window vanishes during its search
     // (another process opening or closing a window): ask again then.
     for (int attempt = 0; attempt < 5; ++attempt) {
         QProcess p;
-        p.start("xdotool", {"search", "--onlyvisible", "--name", "^Horalux$"});
+        p.start("xdotool", {"search", "--onlyvisible", "--name", pattern});
         p.waitForFinished(10000);
         const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         const bool xError = QString::fromUtf8(p.readAllStandardError()).contains("X Error");
@@ -35,13 +35,15 @@ QStringList clockWindows()
     return {};
 }
 
-QStringList waitForWindows(int count, int timeoutMs = 10000)
+QStringList clockWindows() { return windowsNamed("^Horalux$"); }
+
+QStringList waitForWindows(int count, int timeoutMs = 10000, const QString &pattern = "^Horalux$")
 {
     QElapsedTimer t;
     t.start();
     QStringList windows;
     while (t.elapsed() < timeoutMs) {
-        windows = clockWindows();
+        windows = windowsNamed(pattern);
         if (windows.size() >= count)
             return windows;
         QThread::msleep(100);
@@ -114,4 +116,29 @@ TEST_F(ClockProcess, CloseRequestFromTheWindowManagerEndsTheProgram)
     ASSERT_TRUE(clock.waitForFinished(10000));
     EXPECT_EQ(clock.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(clock.exitCode(), 0);
+}
+
+TEST(ClockProgram, WindowCaptionsAreExactlyTheirOwnTexts)
+{
+    ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "needs Xvfb";
+    // Two files handed over at start open the settings dialog on its own.
+    const QString sounds = horalux::test::programDir() + "/Sound/";
+    QProcess clock;
+    clock.setProgram(horalux::test::programDir() + "/Clock");
+    clock.setArguments({sounds + "notify.wav", sounds + QStringLiteral("時計.wav")});
+    clock.setProcessChannelMode(QProcess::ForwardedChannels);
+    clock.start();
+    ASSERT_TRUE(clock.waitForStarted());
+    const QStringList dialogs = waitForWindows(1, 15000, QStringLiteral("設定"));
+    const QStringList exact = windowsNamed(QStringLiteral("^設定$"));
+    const QStringList clocks = clockWindows();
+    std::vector<QString> names;
+    for (const QString &id : dialogs)
+        names.push_back(run("xdotool", {"getwindowname", id}));
+    clock.kill();
+    clock.waitForFinished();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(names.front(), QStringLiteral("設定")) << "nothing appended to the caption";
+    EXPECT_EQ(exact, dialogs);
+    EXPECT_EQ(clocks.size(), 1) << "the clock's window stays \"Horalux\"";
 }

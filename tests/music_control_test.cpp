@@ -258,18 +258,38 @@ TEST_F(MusicControlTest, APlaylistOfNothingPlayableLeavesTheButtonSayingPlay)
     control->PlaySpBtnClick();
 }
 
-TEST_F(MusicControlTest, MissingPlaylistFileLeavesEverythingAsItWas)
+TEST_F(MusicControlTest, AMissingOrEmptyPlaylistSaysSoOnThePanelAndPlaysNothing)
 {
-    settings.playpath = dir.path() + QStringLiteral("/none.ply");
-    control->PlaySpBtnClick();
-    EXPECT_FALSE(player.IsOpen());
-    EXPECT_EQ(control->view().playCaption, "♪");
-    EXPECT_FALSE(control->view().panel2Visible);
-    EXPECT_TRUE(control->MusicList.isEmpty());
-    EXPECT_EQ(control->view().upDownMax, 1);
-    settings.playpath.clear();
-    control->PlaySpBtnClick();
-    EXPECT_FALSE(player.IsOpen());
+    struct Case {
+        const char *name;
+        QString playpath;
+        bool writeEmpty;
+        bool alarmText;
+        QString caption; // the panel's caption afterwards
+    };
+    const QString none = dir.path() + QStringLiteral("/none.ply");
+    const QString empty = dir.path() + QStringLiteral("/empty.ply");
+    const Case cases[] = {
+        {"a playlist file that does not exist", none, false, false, MusicControl::kNoPlaylistNote},
+        {"no playlist chosen at all", QString(), false, false, MusicControl::kNoPlaylistNote},
+        {"a playlist file without rows", empty, true, false, MusicControl::kNoPlaylistNote},
+        {"the alarm's schedule text keeps the panel", none, false, true, QStringLiteral("予定")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.playpath = c.playpath;
+        if (c.writeEmpty)
+            ASSERT_TRUE(PathList::write(c.playpath, {}));
+        panel.alarm = c.alarmText;
+        panel.caption = QStringLiteral("予定");
+        control->PlaySpBtnClick();
+        EXPECT_FALSE(player.IsOpen());
+        EXPECT_EQ(control->view().playCaption, "♪");
+        EXPECT_FALSE(control->view().panel2Visible);
+        EXPECT_TRUE(control->MusicList.isEmpty());
+        EXPECT_EQ(control->view().upDownMax, 1);
+        EXPECT_EQ(panel.caption, c.caption);
+    }
 }
 
 TEST_F(MusicControlTest, StopButtonEmptiesTheListAndClearsTheText)

@@ -929,7 +929,9 @@ TEST_F(PlayerTest, MyFreeMediaTypeReleasesFormatAndUnknown)
 
 TEST_F(PlayerTest, MessageShowIsAWarningWithTheApplicationTitle)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Horalux"));
+    // The program sets only the application's name (see main).
+    const QString before = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Horalux"));
     TDx8Player player;
     QString text, caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -943,7 +945,8 @@ TEST_F(PlayerTest, MessageShowIsAWarningWithTheApplicationTitle)
     });
     player.MessageShow(TDx8Player::kPositionFailed);
     EXPECT_EQ(text, TDx8Player::kPositionFailed);
-    EXPECT_TRUE(caption.startsWith(QStringLiteral("Horalux")));
+    QCoreApplication::setApplicationName(before);
+    EXPECT_EQ(caption, QStringLiteral("Horalux"));
     EXPECT_EQ(icon, QMessageBox::Warning);
 }
 

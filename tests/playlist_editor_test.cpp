@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -551,6 +552,61 @@ TEST_F(PlayListEditorTest, AddFilesAndTheTrialButton)
     EXPECT_EQ(host.player.FileName(), a);
     editor->SpeedButton7Click();
     EXPECT_FALSE(host.player.IsOpen());
+
+    // A sound that has ended: one press plays the row again, not two.
+    editor->SpeedButton7Click();
+    ASSERT_TRUE(host.player.IsOpen());
+    QElapsedTimer t;
+    t.start();
+    while (host.player.GetMode() != 0 && t.elapsed() < 5000)
+        QTest::qWait(20);
+    ASSERT_EQ(host.player.GetMode(), 0) << "the trial sound ends by itself";
+    editor->SpeedButton7Click();
+    EXPECT_TRUE(host.player.IsOpen());
+    EXPECT_EQ(host.player.GetMode(), 2) << "the first press after the end plays";
+    editor->SpeedButton7Click();
+    EXPECT_FALSE(host.player.IsOpen());
+}
+
+TEST_F(PlayListEditorTest, CancelTakesBackANewPlaylistThatWasNeverWritten)
+{
+    struct Case {
+        const char *name;
+        bool apply;
+        bool ok;
+        bool newStaysCurrent;
+    };
+    const Case cases[] = {
+        {"new, then Cancel", false, false, false},
+        {"new, Apply, then Cancel", true, false, true},
+        {"new, then OK", false, true, true},
+    };
+    const QString a = sound("a.wav");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = playlist("朝", {a});
+        host.settings.playpath = before; // current when the dialog opens
+        dlg = std::make_unique<TOptionDlg>(host);
+        editor = TPlayListEditor::Attach(*dlg, {playDir, music.get()});
+        openPlaylistPage("朝");
+        onNextModal<TInputDlg>([](TInputDlg *input) {
+            input->ui->Edit1->setText("夜");
+            input->ui->OKBtn->click();
+        });
+        editor->New1Click();
+        const QString created = PlayListFiles::pathOf(playDir, "夜");
+        ASSERT_EQ(host.settings.playpath, created);
+        if (c.apply) {
+            editor->AddPathsToPlaylist({a});
+            editor->Button6Click();
+        }
+        if (c.ok)
+            dlg->accept();
+        else
+            dlg->reject();
+        EXPECT_EQ(host.settings.playpath, c.newStaysCurrent ? created : before);
+        QFile::remove(created);
+    }
 }
 
 } // namespace

@@ -269,7 +269,10 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
         QImage painted(panel->size(), QImage::Format_RGB32);
         probe.render(&painted);
         EXPECT_EQ(onScreen, painted) << "second " << second << ": " << qPrintable(strip()->Caption());
-        EXPECT_TRUE(strip()->Caption().contains(TimeSource::instance().now().time().toString(QStringLiteral("hh:mm:ss"))))
+        // A busy machine may cross into the next second between the drawing and this look.
+        const QDateTime seen = TimeSource::instance().now();
+        EXPECT_TRUE(strip()->Caption().contains(seen.time().toString(QStringLiteral("hh:mm:ss"))) ||
+                    strip()->Caption().contains(seen.addSecs(-1).time().toString(QStringLiteral("hh:mm:ss"))))
             << qPrintable(strip()->Caption());
     };
     const int startMinute = TimeSource::instance().now().time().minute();

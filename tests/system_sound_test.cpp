@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -158,6 +159,29 @@ TEST_F(SystemSoundTest, SoundReachesTheConfiguredSinkWhole)
     const double seconds = double(qFromLittleEndian<quint32>(d.constData() + 40))
                            / qFromLittleEndian<quint32>(d.constData() + 28);
     EXPECT_NEAR(seconds, 0.3, 0.02);
+}
+
+TEST_F(SystemSoundTest, ACaptureWithANumberKeepsEverySoundInAFileOfItsOwn)
+{
+    // In real time, as the README shows it: one file per opened sound.
+    sound.setSinkDescription("wavenc ! filesink sync=true location=" + QFile::encodeName(dir.filePath("cap%d.wav")));
+    QSignalSpy finished(&sound, &SystemSound::finished);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(sound.play(shortWav, kAsync));
+        ASSERT_TRUE(waitFor([&] { return finished.count() > i; }, 5000));
+    }
+    QStringList files = QDir(dir.path()).entryList({"cap*.wav"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray d = f.readAll();
+        ASSERT_GE(d.size(), 44);
+        const double seconds = double(qFromLittleEndian<quint32>(d.constData() + 40))
+                               / qFromLittleEndian<quint32>(d.constData() + 28);
+        EXPECT_NEAR(seconds, 0.3, 0.02) << "kept whole after the next sound opened";
+    }
 }
 
 } // namespace

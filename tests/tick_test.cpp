@@ -608,6 +608,36 @@ TEST(SecondsFormat, SplitStripAndHintTexts)
     }
 }
 
+TEST_F(TickTest, EverySplitOfTheCountRestartsItAt100Hours)
+{
+    struct Row {
+        const char *name;
+        int mode, shown, run;
+        int shownAfter, runAfter;
+    };
+    const Row rows[] = {
+        {"count timer at 100 hours and 7 seconds", 2, 360007, 360007, 0, 0},
+        {"count timer just under 100 hours", 2, 359999, 359999, 359999, 359999},
+        {"uptime mode: the announcement does not read it", 1, 360007, 42, 360007, 42},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        settings.timemax = 10;
+        window.mode = r.mode;
+        window.shown = r.shown;
+        window.run = r.run;
+        tickAt(QTime(9, 0, 0));
+        EXPECT_EQ(window.shown, r.shownAfter);
+        EXPECT_EQ(window.run, r.runAfter);
+    }
+    // The same rule for any reader of the counters.
+    int shown = 360005, run = 777;
+    EXPECT_EQ(TimeEvents::splitCounters(shown, run, 1), TimeEvents::Hms{});
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(run, 777) << "the uptime mode keeps the run count";
+}
+
 TEST(SecondsFormat, CountAt100HoursShowsZeroAndCountsOn)
 {
     ScopedManualTime time(QDateTime(kDay, QTime(10, 0, 0)));

@@ -3,16 +3,21 @@
 // with an injected time and real players.
 
 #include "ClockLayout.h"
+#include "ClockSettings.h"
 #include "TimeEvents.h"
 #include "TimeSource.h"
 #include "VennicClockDlg.h"
 #include "fixtures/player/MediaFixtures.h"
 #include "media/Dx8Player.h"
+#include "options/OptionDlg.h"
+#include "platform/SystemSound.h"
+#include "ui_OptionDlg.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -113,6 +118,72 @@ TEST_F(TickWindowTest, CurrentTimeButtonCyclesAndTheRightButtonRestartsTheCount)
     dlg->OverCurrentTimeButton = false;
     QTest::mouseMove(dlg->SwitchButton2, QPoint(3, 3));
     EXPECT_TRUE(dlg->OverCurrentTimeButton);
+}
+
+TEST_F(TickWindowTest, TheTitleStripsReadingRestartsTheCountAt100Hours)
+{
+    // The box shows the date, so only the strip reads the count.
+    dlg->settings.titlebar = ClockSettings::TitleShowInfo | 0x080;
+    dlg->settings.timemax = 10;
+    struct Row {
+        const char *name;
+        int mode;
+        int runAfter;
+    };
+    for (const Row &r : {Row{"count timer", 2, 0}, Row{"uptime", 1, 360007}}) {
+        SCOPED_TRACE(r.name);
+        dlg->CountMode = r.mode;
+        dlg->face.shownSeconds = 360007;
+        dlg->face.runSeconds = 360007;
+        dlg->UpdateTitleStrip();
+        EXPECT_EQ(dlg->face.shownSeconds, 0);
+        EXPECT_EQ(dlg->face.runSeconds, r.runAfter);
+    }
+}
+
+TEST_F(TickWindowTest, SettingsDialogTrialButtonsFollowWhatIsSounding)
+{
+    struct Seen {
+        QString signal, alarm, editor;
+    };
+    std::vector<std::pair<const char *, Seen>> seen;
+    auto look = [&](const char *when) {
+        dlg->Timer1Timer();
+        auto *editorButton = dlg->OptionDlg->findChild<QToolButton *>(QStringLiteral("SpeedButton7"));
+        seen.push_back({when, {dlg->OptionDlg->ui->SpeedButton2->text(), dlg->OptionDlg->ui->SpeedButton1->text(),
+                               editorButton ? editorButton->text() : QStringLiteral("(no editor)")}});
+    };
+    auto &sound = horalux::platform::systemSound();
+    QTimer::singleShot(200, dlg.get(), [&] {
+        if (!dlg->OptionDlg)
+            return;
+        look("nothing sounds");
+        sound.play(dir.filePath("alarm.wav"), horalux::platform::SystemSound::Async);
+        look("a time-signal sound plays");
+        sound.stop();
+        dlg->Dx8Player1->Open(dir.filePath("alarm.wav"), true);
+        dlg->Dx8Player1->Play();
+        look("the alarm player has a sound open");
+        dlg->Dx8Player1->Dx8Close();
+        look("both stopped");
+        dlg->OptionDlg->reject();
+    });
+    dlg->N1Click();
+
+    const QString stop = QStringLiteral(" 停止"), file = QStringLiteral("ファイル");
+    const std::pair<const char *, Seen> expected[] = {
+        {"nothing sounds", {file, file, "♪"}},
+        {"a time-signal sound plays", {stop, file, "♪"}},
+        {"the alarm player has a sound open", {file, stop, "■"}},
+        {"both stopped", {file, file, "♪"}},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(seen[i].second.signal, expected[i].second.signal);
+        EXPECT_EQ(seen[i].second.alarm, expected[i].second.alarm);
+        EXPECT_EQ(seen[i].second.editor, expected[i].second.editor);
+    }
 }
 
 } // namespace

@@ -1,15 +1,25 @@
 // Window behaviours with a real window manager: the face drags the window,
 // and a window left half off the screen snaps back inside, clear of a dock.
+#include "ClockSettings.h"
+#include "SettingsStore.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -132,4 +142,75 @@ TEST_F(ClockWindow, StaysClearOfADockAtTheBottom)
     } while (p.y() + 105 > screen.height() - 40 && waited.elapsed() < 4000);
     EXPECT_LE(p.y() + 105, screen.height() - 40) << "clear of the dock";
     EXPECT_GE(p.y() + 105, screen.height() - 45) << "right above it";
+}
+
+// The window's opacity as the compositor reads it (0..255; absent = opaque).
+static int opacityOf(const QString &id)
+{
+    const QString out = run("xprop", {"-id", id, "_NET_WM_WINDOW_OPACITY"});
+    const qsizetype eq = out.indexOf('=');
+    if (eq < 0)
+        return 255;
+    return int(std::lround(out.mid(eq + 1).trimmed().toDouble() * 255.0 / 4294967295.0));
+}
+
+TEST(ClockWindowLayered, ComingBackFromHiddenBlendsInThenFadesDownToItsAlpha)
+{
+    ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "needs Xvfb";
+    QTemporaryDir config;
+    {
+        horalux::test::ScopedEnv home("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        ClockSettings s;
+        s.layered = true;
+        s.analve = 150; // 255 − 7 × 15
+        s.keyhot = 1;   // Ctrl releases; not 0, which keeps the normal display
+        ASSERT_TRUE(SettingsStore().save(s));
+    }
+    QProcess clock;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", config.path());
+    clock.setProcessEnvironment(env);
+    clock.start(horalux::test::programDir() + "/Clock");
+    ASSERT_TRUE(clock.waitForStarted());
+    QString id;
+    QElapsedTimer t;
+    t.start();
+    while (id.isEmpty() && t.elapsed() < 10000) {
+        id = run("xdotool", {"search", "--onlyvisible", "--name", "^Horalux$"}).section('\n', 0, 0);
+        QThread::msleep(100);
+    }
+    ASSERT_FALSE(id.isEmpty());
+    const QPoint pos = windowPos(id);
+    const QPoint centre = pos + QPoint(135 / 2, 105 / 2);
+
+    // Near: the clock blends out and hides.
+    run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y())});
+    t.restart();
+    while (!run("xdotool", {"search", "--onlyvisible", "--name", "^Horalux$"}).isEmpty() && t.elapsed() < 5000)
+        QThread::msleep(50);
+    // Far: it comes back with the 800 ms blend, and then fades.
+    run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y() + 400)});
+    std::vector<int> seen;
+    t.restart();
+    while (t.elapsed() < 4000) {
+        const int a = opacityOf(id);
+        if (seen.empty() || seen.back() != a)
+            seen.push_back(a);
+        QThread::msleep(40);
+    }
+    clock.kill();
+    clock.waitForFinished();
+
+    std::string trace;
+    for (int a : seen)
+        trace += std::to_string(a) + ' ';
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 150) << "settles at its alpha; seen: " << trace;
+    // Once opaque after the blend, it only goes down.
+    const auto blendStart = std::find_if(seen.begin(), seen.end(), [](int a) { return a < 255; });
+    const auto top = std::find(blendStart, seen.end(), 255);
+    ASSERT_NE(top, seen.end()) << "the blend ends opaque; seen: " << trace;
+    EXPECT_TRUE(std::is_sorted(top, seen.end(), std::greater<int>())) << trace;
+    // The fade's own steps are seen after the blend, 15 apart.
+    EXPECT_NE(std::find(top, seen.end(), 240), seen.end()) << trace;
 }

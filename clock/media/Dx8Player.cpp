@@ -691,7 +691,7 @@ QUuid TDx8Player::ChgStringToGUID(const QString &text)
 
 void TDx8Player::MessageShow(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }

@@ -79,6 +79,11 @@ void MusicControl::PlaySpBtnClick()
         }
     } else {
         ReloadAndPlay(true);
+        // Without a word the button would seem broken.
+        if (MusicList.isEmpty() && !m_host.alarmSoundActive()) {
+            m_host.setPanelCaption(kNoPlaylistNote);
+            m_host.setPanelHint(m_settings.playpath);
+        }
     }
     // The number of the entry that plays (1 once stopped, as the range is 1 then).
     setPosition(PlayIndex + 1);

@@ -53,6 +53,8 @@ public:
     static inline const QString kPlayHint = QStringLiteral("Play");
     static inline const QString kStopCaption = QStringLiteral("■");
     static inline const QString kStopHint = QStringLiteral("Stop");
+    // "♪" with a playlist that is missing or has no rows.
+    static inline const QString kNoPlaylistNote = QStringLiteral("再生リストがありません");
     static inline const QString kUnplayableFileName = QStringLiteral("notplaylist.txt");
     static constexpr int kUnplayableMax = 100;
     static inline const QString kTagomatFileName = QStringLiteral("libTagomat.so");

@@ -118,7 +118,8 @@ void setColour(QWidget *w, QPalette::ColorRole role, const QColor &c)
 } // namespace
 
 TOptionDlg::TOptionDlg(TOptionHost &host, QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TOptionDlg>()), m_host(host)
+    : QDialog(owner), ui(std::make_unique<Ui::TOptionDlg>()), m_host(host),
+      m_playpathAtOpen(host.optionSettings().playpath)
 {
     setFont(gothic(12));
     ui->setupUi(this);
@@ -364,6 +365,23 @@ void TOptionDlg::SpeedButton1Click()
         player.Play();
 }
 
+void TOptionDlg::ShowSignalTestState(bool soundPlaying)
+{
+    const QString &caption = soundPlaying ? TrialStopCaption : TrialFileCaption;
+    // Set each tick: only a change is passed on, so the button is not relaid ten times a second.
+    if (ui->SpeedButton2->text() != caption)
+        ui->SpeedButton2->setText(caption);
+}
+
+void TOptionDlg::ShowAlarmTestState(bool alarmOpen)
+{
+    const QString &caption = alarmOpen ? TrialStopCaption : TrialFileCaption;
+    if (ui->SpeedButton1->text() != caption)
+        ui->SpeedButton1->setText(caption);
+    if (m_editor)
+        m_editor->ShowTrialState(alarmOpen);
+}
+
 // Alarm time ---------------------------------------------------------------
 
 void TOptionDlg::HourEditChange()
@@ -528,6 +546,16 @@ void TOptionDlg::Button1Click()
     readCityForOk(1);
     readCityForOk(2);
     accept();
+}
+
+void TOptionDlg::done(int result)
+{
+    // "新規作成" sets "playpath" at once, before anything is written; left so
+    // after Cancel, "♪" would look for a list that does not exist.
+    QString &playpath = m_host.optionSettings().playpath;
+    if (result == QDialog::Rejected && playpath != m_playpathAtOpen && !QFileInfo(playpath).isFile())
+        playpath = m_playpathAtOpen;
+    QDialog::done(result);
 }
 
 // Files from outside -------------------------------------------------------

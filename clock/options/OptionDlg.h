@@ -29,6 +29,8 @@ public:
     virtual void AddPathsToPlaylist(const QStringList &paths) = 0;
     // The dialog is being shown: refill the playlist chooser.
     virtual void DialogShown() = 0;
+    // The alarm player has a sound open: the trial button reads "■", else "♪".
+    virtual void ShowTrialState(bool alarmOpen) = 0;
 };
 
 // The modal settings window "設定". Its controls keep the names of the
@@ -104,11 +106,21 @@ public:
     void Button8Click();
     void Button1Click();
 
+    // What the tick tells the trial buttons while the dialog is open:
+    // SpeedButton2 " 停止" while a time-signal sound plays, SpeedButton1 (and
+    // the editor's play button) while the alarm player has a sound open.
+    static inline const QString TrialStopCaption = QStringLiteral(" 停止");
+    static inline const QString TrialFileCaption = QStringLiteral("ファイル");
+    void ShowSignalTestState(bool soundPlaying);
+    void ShowAlarmTestState(bool alarmOpen);
+
     // The file dialog of a browse button while it is open (tests drive it).
     QFileDialog *BrowseDialog() const { return m_browse; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Cancel takes back a playlist choice whose file was never written.
+    void done(int result) override;
 
 private:
     void soundEditChanged(class QLineEdit *edit);
@@ -125,4 +137,5 @@ private:
     QButtonGroup *m_radioGroup = nullptr;
     QFileDialog *m_browse = nullptr;
     bool m_reportingError = false;
+    QString m_playpathAtOpen;
 };

@@ -669,12 +669,20 @@ void TPlayListEditor::ShuffleSpBtnClick()
     setApply(true);
 }
 
+void TPlayListEditor::ShowTrialState(bool alarmOpen)
+{
+    const QString caption = alarmOpen ? QStringLiteral("■") : QStringLiteral("♪");
+    if (ui->SpeedButton7->text() != caption)
+        ui->SpeedButton7->setText(caption);
+}
+
 void TPlayListEditor::SpeedButton7Click()
 {
     // The alarm player's toggle: a sound that plays stops, else the first
-    // selected row plays.
+    // selected row plays. Asked of the playing, not of an open file: a
+    // sound that has ended leaves the player open until it is closed.
     TDx8Player &player = m_dlg.host().alarmPlayer();
-    if (player.IsOpen()) {
+    if (player.GetMode() == 2) {
         player.Dx8Close();
         return;
     }
@@ -682,7 +690,11 @@ void TPlayListEditor::SpeedButton7Click()
     if (selected.isEmpty())
         return;
     const QString path = m_model->paths().at(selected.first());
-    if (QFileInfo(path).isFile() && player.Open(path, true))
+    if (!QFileInfo(path).isFile())
+        return;
+    if (player.IsOpen())
+        player.Dx8Close();
+    if (player.Open(path, true))
         player.Play();
 }
 

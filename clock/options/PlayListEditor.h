@@ -55,6 +55,7 @@ public:
     Page PageDown() const override;
     void AddPathsToPlaylist(const QStringList &paths) override;
     void DialogShown() override;
+    void ShowTrialState(bool alarmOpen) override;
 
     Page page() const { return m_page; }
     QString AllowedExtensions;

@@ -139,7 +139,7 @@ TVersionBox::TVersionBox(QWidget *parent)
     connect(UpdateChkBtn, &QPushButton::clicked, this, &TVersionBox::UpdateChkBtnClick);
 
     SiteBase = SiteBaseFromEnvironment();
-    AppTitle = QGuiApplication::applicationDisplayName();
+    AppTitle = QCoreApplication::applicationName();
 }
 
 TVersionBox::~TVersionBox()
