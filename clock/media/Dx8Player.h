@@ -8,6 +8,7 @@
 // Units: on the graph path positions, Length and StepSize are media time in
 // 100-ns units (10000000 = 1 s); on the MCI path they are milliseconds.
 
+#include "media/AudioPlayer.h"
 #include "platform/MciDevice.h"
 
 #include <QImage>
@@ -65,7 +66,7 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-class TDx8Player : public QWidget {
+class TDx8Player : public QWidget, public AudioPlayer {
     Q_OBJECT
     Q_PROPERTY(QWidget *Display READ Display WRITE SetDisplay)
     Q_PROPERTY(qint64 Position READ GetPosition WRITE SetPosition)
@@ -93,20 +94,20 @@ public:
     ~TDx8Player() override;
 
     // Opening and closing.
-    bool Open(const QString &file, bool fromStart);
+    bool Open(const QString &file, bool fromStart) override;
     bool Open2(const QString &file, bool fromStart);
     bool OpenMci(const QString &file);
     bool SetIni(const QString &file);
     bool SetIni2(const QString &file);
-    void Dx8Close();
+    void Dx8Close() override;
 
     // Transport.
-    bool Play();
+    bool Play() override;
     void Stop();
-    void Pause(); // toggles between paused and playing
+    void Pause() override; // toggles between paused and playing
     void Step();
     void Back();
-    int GetMode(); // 0 stopped or nothing open, 1 paused, 2 playing
+    int GetMode() override; // 0 stopped or nothing open, 1 paused, 2 playing
 
     // Positions and rate.
     qint64 GetPosition();
@@ -161,7 +162,7 @@ public:
     // Internal state, readable for owners and tests.
     QString ErrorText() const { return m_errorText; }
     quint32 OpenMarker() const { return m_openMarker; }
-    bool IsOpen() const { return m_openMarker != 0; }
+    bool IsOpen() const override { return m_openMarker != 0; }
     int CachedMode() const { return m_cachedMode; }
     qint64 StepSize() const { return m_stepSize; }
     qint64 CurrentPosition() const { return m_currentPosition; }

@@ -3,7 +3,7 @@
 #include "ClockSettings.h"
 #include "ImageList.h"
 #include "PathList.h"
-#include "PlayListRows.h"
+#include "options/PlayListRows.h"
 #include "SettingsStore.h"
 #include "TimeSource.h"
 #include "media/Dx8Player.h"

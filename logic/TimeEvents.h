@@ -11,7 +11,7 @@
 #include <QString>
 
 class SpeechAnnouncer;
-class TDx8Player;
+class AudioPlayer;
 struct ClockSettings;
 
 namespace horalux::platform {
@@ -79,7 +79,7 @@ public:
     };
 
     // alarmPlayer is Dx8Player1, musicPlayer Dx8Player2.
-    TimeEvents(const ClockSettings &settings, TimeEventsHost &host, TDx8Player &alarmPlayer, TDx8Player &musicPlayer,
+    TimeEvents(const ClockSettings &settings, TimeEventsHost &host, AudioPlayer &alarmPlayer, AudioPlayer &musicPlayer,
                SpeechAnnouncer &speech);
 
     // Steps 1-3 of the tick: time events, one beep step, count-timer announcement.
@@ -142,8 +142,8 @@ private:
 
     const ClockSettings &m_settings;
     TimeEventsHost &m_host;
-    TDx8Player &m_alarmPlayer;
-    TDx8Player &m_musicPlayer;
+    AudioPlayer &m_alarmPlayer;
+    AudioPlayer &m_musicPlayer;
     SpeechAnnouncer &m_speech;
     horalux::platform::SystemSound *m_sound;
     horalux::platform::BeepTone *m_beeper;

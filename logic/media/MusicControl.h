@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDx8Player;
+class AudioPlayer;
 struct ClockSettings;
 
 // What the music control asks of the clock window.
@@ -61,7 +61,7 @@ public:
 
     // player is Dx8Player2; programDir holds libTagomat.so, userDataDir the
     // unplayable-files list. Both folder names end with '/'.
-    MusicControl(const ClockSettings &settings, MusicControlHost &host, TDx8Player &player, QString programDir,
+    MusicControl(const ClockSettings &settings, MusicControlHost &host, AudioPlayer &player, QString programDir,
                  QString userDataDir, QObject *parent = nullptr);
 
     // Operations of the window (named after the window's handlers).
@@ -114,7 +114,7 @@ private:
 
     const ClockSettings &m_settings;
     MusicControlHost &m_host;
-    TDx8Player &m_player;
+    AudioPlayer &m_player;
     QString m_programDir;
     QString m_userDataDir;
     MusicControlView m_view;

@@ -5,7 +5,7 @@
 #include "SpeechAnnouncer.h"
 #include "TextBytes.h"
 #include "TimeSource.h"
-#include "media/Dx8Player.h"
+#include "media/AudioPlayer.h"
 #include "platform/Beep.h"
 #include "platform/MachineFacts.h"
 #include "platform/SystemSound.h"
@@ -19,8 +19,8 @@ namespace {
 
 } // namespace
 
-TimeEvents::TimeEvents(const ClockSettings &settings, TimeEventsHost &host, TDx8Player &alarmPlayer,
-                       TDx8Player &musicPlayer, SpeechAnnouncer &speech)
+TimeEvents::TimeEvents(const ClockSettings &settings, TimeEventsHost &host, AudioPlayer &alarmPlayer,
+                       AudioPlayer &musicPlayer, SpeechAnnouncer &speech)
     : m_settings(settings),
       m_host(host),
       m_alarmPlayer(alarmPlayer),

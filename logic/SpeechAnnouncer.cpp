@@ -1,14 +1,14 @@
 #include "SpeechAnnouncer.h"
 
 #include "ClockSettings.h"
-#include "media/Dx8Player.h"
+#include "media/AudioPlayer.h"
 
 #include <array>
 
 using horalux::platform::SpeechLibrary;
 
-SpeechAnnouncer::SpeechAnnouncer(SpeechLibrary &library, const ClockSettings &settings, TDx8Player *alarmPlayer,
-                                 TDx8Player *musicPlayer, QObject *parent)
+SpeechAnnouncer::SpeechAnnouncer(SpeechLibrary &library, const ClockSettings &settings, AudioPlayer *alarmPlayer,
+                                 AudioPlayer *musicPlayer, QObject *parent)
     : QObject(parent),
       m_library(library),
       m_settings(settings),

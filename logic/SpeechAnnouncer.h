@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-class TDx8Player;
+class AudioPlayer;
 struct ClockSettings;
 
 class SpeechAnnouncer : public QObject {
@@ -25,7 +25,7 @@ public:
 
     // alarmPlayer is Dx8Player1, musicPlayer Dx8Player2 (either may be null).
     SpeechAnnouncer(horalux::platform::SpeechLibrary &library, const ClockSettings &settings,
-                    TDx8Player *alarmPlayer, TDx8Player *musicPlayer, QObject *parent = nullptr);
+                    AudioPlayer *alarmPlayer, AudioPlayer *musicPlayer, QObject *parent = nullptr);
     ~SpeechAnnouncer() override;
 
     // Speech counts as present only with the library and all four functions.
@@ -65,8 +65,8 @@ private:
 
     horalux::platform::SpeechLibrary &m_library;
     const ClockSettings &m_settings;
-    TDx8Player *m_alarmPlayer;
-    TDx8Player *m_musicPlayer;
+    AudioPlayer *m_alarmPlayer;
+    AudioPlayer *m_musicPlayer;
     unsigned m_anaPlay1;
     unsigned m_anaPlay2;
     H_AQTKDA m_timeVoice = nullptr;

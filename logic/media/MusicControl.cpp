@@ -3,7 +3,7 @@
 #include "ClockSettings.h"
 #include "PathList.h"
 #include "TextBytes.h"
-#include "media/Dx8Player.h"
+#include "media/AudioPlayer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ using TagomatFunction = const char *(*)(const char16_t *path, const char *identi
 
 } // namespace
 
-MusicControl::MusicControl(const ClockSettings &settings, MusicControlHost &host, TDx8Player &player,
+MusicControl::MusicControl(const ClockSettings &settings, MusicControlHost &host, AudioPlayer &player,
                            QString programDir, QString userDataDir, QObject *parent)
     : QObject(parent),
       m_settings(settings),
