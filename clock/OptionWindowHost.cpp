@@ -54,11 +54,13 @@ QPixmap OptionWindowHost::glyph(int imageIndex) const
     return pm;
 }
 
+const ClockServices &OptionWindowHost::services() const { return m_window.services(); }
+
 horalux::platform::RegistryRoot &OptionWindowHost::localMachine()
 {
     if (!m_zones)
         m_zones = std::make_unique<horalux::platform::IcuZoneRegistry>(
-            TimeSource::instance().now().toMSecsSinceEpoch());
+            m_window.services().time.now().toMSecsSinceEpoch());
     return *m_zones;
 }
 

@@ -15,6 +15,7 @@ public:
     explicit OptionWindowHost(TVennicClockDlg &window);
     ~OptionWindowHost() override;
 
+    const ClockServices &services() const override;
     ClockSettings &optionSettings() override;
     QStringList &signalSoundHistory() override;
     QStringList &alarmSoundHistory() override;

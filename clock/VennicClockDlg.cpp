@@ -19,7 +19,6 @@
 #include "options/TimeCountThread.h"
 #include "platform/InputWatch.h"
 #include "platform/MachineFacts.h"
-#include "platform/SystemSound.h"
 #include "platform/X11Desktop.h"
 
 #include <QActionGroup>
@@ -197,8 +196,9 @@ void TFaceImage::paintEvent(QPaintEvent *event)
     }
 }
 
-TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, const QString &executablePath)
-    : QWidget(parent), m_executablePath(executablePath)
+TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &programDir, QWidget *parent,
+                                 const QString &executablePath)
+    : QWidget(parent), m_services(services), m_executablePath(executablePath)
 {
     setObjectName(QStringLiteral("VennicClockDlg"));
     setWindowTitle(applicationTitle());
@@ -304,7 +304,7 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
     speechLibrary = std::make_unique<horalux::platform::SpeechLibrary>();
     speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
     m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
-    timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech);
+    timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech, m_services);
     titleStrip = std::make_unique<TitleStripTracker>(settings, this);
     musicPanel = new TMusicControlPanel(Panel1, {[this] { return alarmTextShowing(); }, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
@@ -316,8 +316,6 @@ TVennicClockDlg::TVennicClockDlg(const QString &programDir, QWidget *parent, con
             [this](Qt::KeyboardModifiers, int, int) { SwitchButton2MouseMove(); });
     connect(NewCheckBox1, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox1); });
     connect(NewCheckBox2, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox2); });
-
-    FormCreate();
 }
 
 TVennicClockDlg::~TVennicClockDlg() { FormDestroy(); }
@@ -338,7 +336,7 @@ void TVennicClockDlg::FormCreate()
         style.windowColor = face.scheme().formColor;
         style.scheme = settings.anacolorNo;
         style.colorDepth = ColorDepth;
-        if (cities.draw(canvas, forced, minute, style)) {
+        if (cities.draw(canvas, forced, minute, style, m_services.time.now())) {
             face.setBitmapFontPoints(9);
             m_citiesDrawn = true;
         }
@@ -423,6 +421,7 @@ void TVennicClockDlg::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        start();
         FormShow();
     }
 }
@@ -626,7 +625,7 @@ void TVennicClockDlg::beginRest()
 
 void TVennicClockDlg::scheduleRestingWake()
 {
-    const int msInSecond = TimeSource::instance().msInSecond();
+    const int msInSecond = m_services.time.msInSecond();
     int event = ModeFlag ? face.callsUntilFlip() : 0;
     if (const int rotation = titleStrip->beatsToRotation(); rotation > 0)
         event = event > 0 ? std::min(event, rotation) : rotation;
@@ -699,7 +698,7 @@ TitleStripClock TVennicClockDlg::titleStripClock()
         face.splitShownSeconds(CountMode);
     TitleStripClock c;
     c.titlebar = settings.titlebar;
-    c.now = TimeSource::instance().now();
+    c.now = m_services.time.now();
     // Parsed again only when the settings hold other bytes (composed twice a second).
     if (!m_stripCities.parsed || !m_stripCities.bytes1.isSharedWith(settings.tzi1) ||
         !m_stripCities.bytes2.isSharedWith(settings.tzi2)) {
@@ -743,7 +742,7 @@ void TVennicClockDlg::Timer1Timer()
 {
     // Resting, no sound, beep, dialog or running count is about: the time
     // events wait for a new minute, and so does the weekday's colour.
-    const QDateTime now = TimeSource::instance().now();
+    const QDateTime now = m_services.time.now();
     const int minute = now.time().minute();
     if (!m_resting || minute != m_eventsMinute || CountMode == 2) {
         timeEvents->tick();
@@ -965,13 +964,7 @@ void TVennicClockDlg::FileMessage(const QByteArray &data)
     FileMessageText = QString::fromUtf8(zero >= 0 ? data.left(zero) : data);
     behaviour.fileMessagePending = true;
     endRest(false);
-    const QString notify = folders.notifySound();
-    using horalux::platform::SystemSound;
-    using horalux::platform::systemSound;
-    if (!systemSound().play(notify, SystemSound::Async | SystemSound::NoStop)) {
-        systemSound().play(QString(), SystemSound::Async);
-        systemSound().play(notify, SystemSound::Async);
-    }
+    PlaySoundFile(folders.notifySound(), false);
 }
 
 void TVennicClockDlg::N1Click()

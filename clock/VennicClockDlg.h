@@ -3,6 +3,7 @@
 #include "CityFaces.h"
 #include "ClockFace.h"
 #include "ClockLayout.h"
+#include "ClockServices.h"
 #include "ClockSettings.h"
 #include "Folders.h"
 #include "IdleRhythm.h"
@@ -79,13 +80,22 @@ private:
 // The clock window.
 class TVennicClockDlg : public QWidget, private WindowBehaviourHost {
     Q_OBJECT
+    // First: the face and the time events are built with them.
+    ClockServices m_services;
+
 public:
     static QString applicationTitle() { return QStringLiteral("Horalux"); }
 
-    // Builds the folders for programDir (the executable's folder) and probes the machine.
-    explicit TVennicClockDlg(const QString &programDir, QWidget *parent = nullptr,
-                             const QString &executablePath = QString());
+    // Builds the window and its parts for programDir (the executable's
+    // folder) and probes the machine; start() then runs the start-up.
+    TVennicClockDlg(const ClockServices &services, const QString &programDir, QWidget *parent = nullptr,
+                    const QString &executablePath = QString());
     ~TVennicClockDlg() override;
+
+    // The start-up: settings, histories, speech library, colour scheme,
+    // heartbeat and tick (FormCreate). Showing a clock not yet started starts it.
+    void start() { FormCreate(); }
+    const ClockServices &services() const { return m_services; }
 
     // Lifecycle handlers, in the order the window runs them.
     void FormCreate();
@@ -122,7 +132,7 @@ public:
 
     ClockSettings settings;
     Folders folders;
-    ClockFace face;
+    ClockFace face{m_services.time};
     ClockLayout layout;
 
     // Machine facts.

@@ -31,7 +31,7 @@ QPoint CityFaces::centre(int city) const
     return {};
 }
 
-bool CityFaces::draw(Canvas &canvas, bool forced, int minute, const Style &style)
+bool CityFaces::draw(Canvas &canvas, bool forced, int minute, const Style &style, const QDateTime &now)
 {
     if (!forced && minute == m_lastMinute)
         return false;
@@ -39,15 +39,16 @@ bool CityFaces::draw(Canvas &canvas, bool forced, int minute, const Style &style
     if (count() == 0)
         return false;
     if (citySet(1))
-        drawCity(canvas, centre(1), m_record1, m_hintTime1, style);
+        drawCity(canvas, centre(1), m_record1, m_hintTime1, style, now);
     if (citySet(2))
-        drawCity(canvas, centre(2), m_record2, m_hintTime2, style);
+        drawCity(canvas, centre(2), m_record2, m_hintTime2, style, now);
     return true;
 }
 
-void CityFaces::drawCity(Canvas &canvas, QPoint c, const CityRecord &record, QString &hintTime, const Style &style)
+void CityFaces::drawCity(Canvas &canvas, QPoint c, const CityRecord &record, QString &hintTime, const Style &style,
+                         const QDateTime &now)
 {
-    const QDateTime t = TimeZones::CityTimeNow(record);
+    const QDateTime t = TimeZones::CityTime(now, record);
     hintTime = t.toString(QStringLiteral("yy/MM/dd hh:mm"));
     const bool highColor = style.colorDepth > 10;
 

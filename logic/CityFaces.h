@@ -6,6 +6,7 @@
 #include "options/TimeZones.h"
 
 #include <QPoint>
+#include <QDateTime>
 #include <QString>
 
 // The small world-clock faces beside the main face: up to two cities from
@@ -31,14 +32,15 @@ public:
         int colorDepth = 24;
     };
     // Returns whether it drew (forced or a new minute, and a city is set).
-    bool draw(Canvas &canvas, bool forced, int minute, const Style &style);
+    bool draw(Canvas &canvas, bool forced, int minute, const Style &style, const QDateTime &now);
 
     // The city's long zone name, a line break and its time "yy/mm/dd hh:nn".
     QString hintText(int city) const;
     const QString &hintTime(int city) const { return city == 1 ? m_hintTime1 : m_hintTime2; }
 
 private:
-    void drawCity(Canvas &canvas, QPoint c, const CityRecord &record, QString &hintTime, const Style &style);
+    void drawCity(Canvas &canvas, QPoint c, const CityRecord &record, QString &hintTime, const Style &style,
+                  const QDateTime &now);
 
     CityRecord m_record1 = CityRecord::noCity();
     CityRecord m_record2 = CityRecord::noCity();

@@ -8,7 +8,7 @@
 
 using namespace FaceDrawing;
 
-ClockFace::ClockFace() : m_bitmapFont(faceFont(kGothicFamily, 8)) {}
+ClockFace::ClockFace(const TimeSource &time) : m_time(time), m_bitmapFont(faceFont(kGothicFamily, 8)) {}
 
 void ClockFace::countSecondsFrom(qint64 secondStartMs) { m_lastSecondStartMs = secondStartMs; }
 
@@ -153,7 +153,7 @@ void ClockFace::passCalls(int n, bool modeFlag)
 
 bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
 {
-    const TimeSource &clock = TimeSource::instance();
+    const TimeSource &clock = m_time;
     const QDateTime now = clock.now();
     const QTime t = now.time();
     const int second = t.second();

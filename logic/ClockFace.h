@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class TimeSource;
+
 // What the face drawing needs to know of the window's state.
 struct FaceInputs {
     bool modeFlag = false;             // normal, interactive display
@@ -39,7 +41,8 @@ public:
         int hours = 0, minutes = 0, seconds = 0;
     };
 
-    ClockFace();
+    // The face reads the time from time (and counts seconds on its monotonic clock).
+    explicit ClockFace(const TimeSource &time);
 
     void setScheme(const AppliedScheme &scheme)
     {
@@ -99,6 +102,7 @@ private:
     void countSecondsFrom(qint64 secondStartMs);
     void countSeconds(qint64 secondStartMs);
 
+    const TimeSource &m_time;
     AppliedScheme m_scheme;
     int m_lastSecond = -1;
     int m_flipCalls = 0;

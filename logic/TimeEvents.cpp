@@ -12,22 +12,16 @@
 
 #include <QFileInfo>
 
-using horalux::platform::SystemSound;
-
-namespace {
-
-
-} // namespace
+using horalux::platform::SoundOutput;
 
 TimeEvents::TimeEvents(const ClockSettings &settings, TimeEventsHost &host, AudioPlayer &alarmPlayer,
-                       AudioPlayer &musicPlayer, SpeechAnnouncer &speech)
+                       AudioPlayer &musicPlayer, SpeechAnnouncer &speech, const ClockServices &services)
     : m_settings(settings),
       m_host(host),
       m_alarmPlayer(alarmPlayer),
       m_musicPlayer(musicPlayer),
       m_speech(speech),
-      m_sound(&horalux::platform::systemSound()),
-      m_beeper(&horalux::platform::beeper())
+      m_services(services)
 {
 }
 
@@ -49,7 +43,7 @@ bool TimeEvents::signalDue(int minute, int second) const
 
 void TimeEvents::timeEvents()
 {
-    const QTime now = TimeSource::instance().now().time();
+    const QTime now = m_services.time.now().time();
     const int hour = now.hour();
     const int minute = now.minute();
     const int second = now.second();
@@ -84,7 +78,7 @@ void TimeEvents::timeEvents()
 
     const bool dialogOpen = m_host.settingsDialogOpen();
     if (dialogOpen)
-        m_host.showSignalTestState(m_sound->isPlaying());
+        m_host.showSignalTestState(m_services.sound.isPlaying());
 
     if (m_alarmPlayer.IsOpen()) {
         if (dialogOpen)
@@ -137,7 +131,7 @@ void TimeEvents::beepStep()
         }
         return;
     }
-    m_beeper->beep(kBeepHz, kBeepMs);
+    m_services.beeper.beep(kBeepHz, kBeepMs);
     ++beepCount;
 }
 
@@ -175,11 +169,11 @@ void TimeEvents::countAnnouncement()
 
 void TimeEvents::playSoundFile(const QString &path, bool noInterrupt)
 {
-    if (m_sound->play(path, SystemSound::Async | SystemSound::NoStop))
+    if (m_services.sound.play(path, SoundOutput::Async | SoundOutput::NoStop))
         return;
-    m_sound->play(QString(), SystemSound::Async);
+    m_services.sound.play(QString(), SoundOutput::Async);
     if (!noInterrupt)
-        m_sound->play(path, SystemSound::Async);
+        m_services.sound.play(path, SoundOutput::Async);
 }
 
 bool TimeEvents::playAlarmFile(const QString &path)
@@ -235,7 +229,7 @@ void TimeEvents::switchButtonRightDown()
 void TimeEvents::checkBoxClick(bool signalBox)
 {
     if (signalBox)
-        m_sound->play(QString(), SystemSound::Async);
+        m_services.sound.play(QString(), SoundOutput::Async);
     else if (m_alarmPlayer.IsOpen())
         m_alarmPlayer.Dx8Close();
 }

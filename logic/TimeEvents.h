@@ -6,6 +6,7 @@
 // Needs no window: the window answers through TimeEventsHost.
 
 #include "Canvas.h"
+#include "ClockServices.h"
 
 #include <QPoint>
 #include <QString>
@@ -14,10 +15,6 @@ class SpeechAnnouncer;
 class AudioPlayer;
 struct ClockSettings;
 
-namespace horalux::platform {
-class BeepTone;
-class SystemSound;
-} // namespace horalux::platform
 
 // What the time events ask of the clock window.
 class TimeEventsHost {
@@ -78,9 +75,10 @@ public:
         bool operator==(const Hms &) const = default;
     };
 
-    // alarmPlayer is Dx8Player1, musicPlayer Dx8Player2.
+    // alarmPlayer is Dx8Player1, musicPlayer Dx8Player2; the time, the system
+    // sound and the beeper come from services.
     TimeEvents(const ClockSettings &settings, TimeEventsHost &host, AudioPlayer &alarmPlayer, AudioPlayer &musicPlayer,
-               SpeechAnnouncer &speech);
+               SpeechAnnouncer &speech, const ClockServices &services);
 
     // Steps 1-3 of the tick: time events, one beep step, count-timer announcement.
     void tick();
@@ -134,9 +132,6 @@ public:
     bool IntroSaid = false;
     bool screenSaverRunning = false;
 
-    void setSystemSound(horalux::platform::SystemSound &sound) { m_sound = &sound; }
-    void setBeeper(horalux::platform::BeepTone &beeper) { m_beeper = &beeper; }
-
 private:
     bool signalDue(int minute, int second) const;
 
@@ -145,6 +140,5 @@ private:
     AudioPlayer &m_alarmPlayer;
     AudioPlayer &m_musicPlayer;
     SpeechAnnouncer &m_speech;
-    horalux::platform::SystemSound *m_sound;
-    horalux::platform::BeepTone *m_beeper;
+    ClockServices m_services;
 };

@@ -22,20 +22,20 @@ TimeSource &TimeSource::instance()
 
 void TimeSource::install(std::unique_ptr<TimeSource> source) { slot() = std::move(source); }
 
-void TimeSource::installFromEnvironment()
+std::unique_ptr<TimeSource> TimeSource::fromEnvironment()
 {
     const QByteArray value = qgetenv("HORALUX_TIME");
     if (value.isEmpty())
-        return;
+        return std::make_unique<SystemTimeSource>();
     QDateTime start = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
     if (!start.isValid())
         start = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
     if (!start.isValid()) {
         qWarning("HORALUX_TIME is not an ISO date-time: %s", value.constData());
-        return;
+        return std::make_unique<SystemTimeSource>();
     }
     start.setTimeSpec(Qt::LocalTime);
-    install(std::make_unique<SystemTimeSource>(start));
+    return std::make_unique<SystemTimeSource>(start);
 }
 
 namespace {

@@ -29,11 +29,13 @@ public:
         Held &operator=(const Held &) = delete;
     };
 
+    // The process-wide source of the tests (ScopedManualTime installs into it);
+    // the clock is handed its source instead.
     static TimeSource &instance();
     // Replaces the process-wide source (tests); nullptr restores the default.
     static void install(std::unique_ptr<TimeSource> source);
-    // Reads HORALUX_TIME once at start.
-    static void installFromEnvironment();
+    // The program's source: the system's time, or from HORALUX_TIME on.
+    static std::unique_ptr<TimeSource> fromEnvironment();
 };
 
 // Real time, optionally shifted so that it started at a given local time.

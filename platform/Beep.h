@@ -14,7 +14,17 @@ namespace horalux::platform {
 
 class SoundPipeline;
 
-class BeepTone : public QObject {
+// What the clock asks of the beeper; BeepTone is the real one, tests hand in
+// their own.
+class ToneOutput {
+public:
+    virtual ~ToneOutput() = default;
+    // Beep(frequency, duration); see BeepTone::beep.
+    virtual bool beep(unsigned frequencyHz, unsigned durationMs) = 0;
+    virtual void stop() = 0;
+};
+
+class BeepTone : public QObject, public ToneOutput {
     Q_OBJECT
 
 public:
@@ -27,8 +37,8 @@ public:
 
     // false for a frequency outside 37..32767 Hz or when no sound can be made;
     // a length of 0 ms sounds nothing and is true.
-    bool beep(unsigned frequencyHz, unsigned durationMs);
-    void stop();
+    bool beep(unsigned frequencyHz, unsigned durationMs) override;
+    void stop() override;
     bool isSounding() const;
 
     // Where the sound goes: a GStreamer sink description, by default
@@ -45,7 +55,8 @@ private:
     std::unique_ptr<SoundPipeline> m_tone;
 };
 
-// The process-wide beeper (GUI thread, created on first use).
+// One beeper for the process (GUI thread, created on first use): main hands
+// it to the clock, tests share it with the clock they build.
 BeepTone &beeper();
 
 } // namespace horalux::platform

@@ -13,9 +13,9 @@ namespace horalux::platform {
 
 class SoundPipeline;
 
-class SystemSound : public QObject {
-    Q_OBJECT
-
+// What the clock asks of the system sound; SystemSound is the real one, tests
+// hand in their own.
+class SoundOutput {
 public:
     // The SND_ flag values the clock passes.
     enum Flag : unsigned {
@@ -25,6 +25,17 @@ public:
         NoStop = 0x0010,
     };
 
+    virtual ~SoundOutput() = default;
+    // sndPlaySoundA(path, flags); see SystemSound::play.
+    virtual bool play(const QString &path, unsigned flags) = 0;
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+};
+
+class SystemSound : public QObject, public SoundOutput {
+    Q_OBJECT
+
+public:
     explicit SystemSound(QObject *parent = nullptr);
     ~SystemSound() override;
 
@@ -34,9 +45,9 @@ public:
     // - empty path: stops the playing sound, true;
     // - otherwise the playing sound stops and the file starts; false when it is
     //   missing or cannot be played (no default sound is played instead).
-    bool play(const QString &path, unsigned flags);
-    void stop();
-    bool isPlaying() const;
+    bool play(const QString &path, unsigned flags) override;
+    void stop() override;
+    bool isPlaying() const override;
 
     // Where the sound goes: a GStreamer sink description, by default
     // HORALUX_AUDIO_SINK (empty = the desktop's audio).
@@ -52,8 +63,8 @@ private:
     std::unique_ptr<SoundPipeline> m_sound;
 };
 
-// The process-wide system sound the clock and its dialogs share (lives in the
-// GUI thread, created on first use).
+// One system sound for the process (GUI thread, created on first use): main
+// hands it to the clock, tests share it with the clock they build.
 SystemSound &systemSound();
 
 } // namespace horalux::platform

@@ -1,7 +1,9 @@
 #include "TimeSource.h"
 #include "VennicClockDlg.h"
+#include "platform/Beep.h"
 #include "platform/FileListChannel.h"
 #include "platform/InstanceLock.h"
+#include "platform/SystemSound.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -52,11 +54,15 @@ int main(int argc, char **argv)
     // caption ("設定 — Horalux"), and each window has its own given text.
     QApplication::setApplicationName(title);
     QApplication::setQuitOnLastWindowClosed(false);
-    TimeSource::installFromEnvironment();
+    // The clock's services: the real facilities, made here and handed in.
+    const std::unique_ptr<TimeSource> time = TimeSource::fromEnvironment();
+    const ClockServices services{*time, horalux::platform::systemSound(), horalux::platform::beeper()};
 
     int rc = 0;
     try {
-        TVennicClockDlg clock(QCoreApplication::applicationDirPath(), nullptr, QCoreApplication::applicationFilePath());
+        TVennicClockDlg clock(services, QCoreApplication::applicationDirPath(), nullptr,
+                              QCoreApplication::applicationFilePath());
+        clock.start();
         clock.setProperty("quitOnClose", true);
         FileListChannel channel;
         QObject::connect(&channel, &FileListChannel::fileListReceived, &clock, &TVennicClockDlg::FileMessage);

@@ -44,7 +44,8 @@ bool orangeNear(const QImage &img, QPoint c)
 class CityFacesTest : public ::testing::Test {
 protected:
     ScopedManualTime time{QDateTime(QDate(2026, 7, 1), QTime(12, 0, 0), Qt::UTC).toLocalTime()};
-    TVennicClockDlg dlg{horalux::test::programDir()};
+    TVennicClockDlg dlg{horalux::test::clockServices(), horalux::test::programDir()};
+    void SetUp() override { dlg.start(); }
 };
 
 TEST_F(CityFacesTest, OnlyCityTwoIsDrawnAloneAtTheMiddle)

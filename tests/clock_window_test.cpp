@@ -26,7 +26,8 @@ using horalux::test::pumpFor;
 
 TEST(ClockWindow, StartsWithItsDefaultsAndFolders)
 {
-    TVennicClockDlg dlg(horalux::test::programDir());
+    TVennicClockDlg dlg(horalux::test::clockServices(), horalux::test::programDir());
+    dlg.start();
     EXPECT_EQ(dlg.windowTitle(), "Horalux");
     EXPECT_EQ(dlg.size(), QSize(135, 105));
     EXPECT_TRUE(dlg.windowFlags() & Qt::Tool) << "no taskbar entry";
@@ -74,7 +75,8 @@ TEST(ClockWindow, InstalledCopyKeepsUserDataUnderXdgDataHomeEvenWhenWritable)
 
 TEST(ClockWindow, FaceKeepsAdvancingUnderAModalDialogAndClosesCleanly)
 {
-    auto dlg = std::make_unique<TVennicClockDlg>(horalux::test::programDir());
+    auto dlg = std::make_unique<TVennicClockDlg>(horalux::test::clockServices(), horalux::test::programDir());
+    dlg->start();
     dlg->show();
     int drawn = 0;
     QObject::connect(dlg.get(), &TVennicClockDlg::faceDrawn, [&] { ++drawn; });
@@ -96,7 +98,8 @@ TEST(ClockWindow, FirstStartWritesTheStartupBookkeepingAtOnce)
 {
     QTemporaryDir dir;
     horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
-    TVennicClockDlg dlg(horalux::test::programDir());
+    TVennicClockDlg dlg(horalux::test::clockServices(), horalux::test::programDir());
+    dlg.start();
     QFile file(dir.path() + "/Vennic/Horalux.reg");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "written during start-up, before any close";
     const QString text = QString::fromUtf8(file.readAll());
@@ -110,7 +113,8 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
     QTemporaryDir dir;
     const QString store = dir.path() + "/Horalux.reg";
     {
-        TVennicClockDlg first(horalux::test::programDir());
+        TVennicClockDlg first(horalux::test::clockServices(), horalux::test::programDir());
+        first.start();
         first.storeFile = store;
         first.settings.hour = 7;
         first.settings.min = 30;
@@ -134,7 +138,8 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
     horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
     QDir().mkpath(dir.path() + "/Vennic");
     QFile::copy(store, dir.path() + "/Vennic/Horalux.reg");
-    TVennicClockDlg second(horalux::test::programDir());
+    TVennicClockDlg second(horalux::test::clockServices(), horalux::test::programDir());
+    second.start();
     EXPECT_EQ(second.settings.hour, 7);
     EXPECT_EQ(second.settings.min, 30);
     EXPECT_TRUE(second.NewCheckBox2->Checked());
@@ -145,7 +150,8 @@ TEST(ClockWindow, PopupMenuItemsSchemesAndExit)
 {
     QTemporaryDir dir;
     horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
-    TVennicClockDlg dlg(horalux::test::programDir());
+    TVennicClockDlg dlg(horalux::test::clockServices(), horalux::test::programDir());
+    dlg.start();
     QStringList items;
     for (QAction *a : dlg.PopupMenu1->actions())
         if (a->isVisible())
@@ -182,7 +188,8 @@ TEST(ClockWindow, SettingsDialogOpensModallyAndOkKeepsTheSettings)
 {
     QTemporaryDir dir;
     horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
-    TVennicClockDlg dlg(horalux::test::programDir());
+    TVennicClockDlg dlg(horalux::test::clockServices(), horalux::test::programDir());
+    dlg.start();
     dlg.settings.hour = 6;
     dlg.settings.min = 45;
     dlg.settings.scdmsg = "会議";

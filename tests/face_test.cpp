@@ -1,6 +1,8 @@
 // The analog face: hand geometry, the anti-aliased line, box texts, scheme
 // colours, the once-a-second drawing and the seconds counting.
 #include "ClockFace.h"
+#include "support/TestSupport.h"
+#include "ClockServices.h"
 #include "ClockLayout.h"
 #include "ColorScheme.h"
 #include "FaceDrawing.h"
@@ -276,7 +278,7 @@ TEST_F(SchemeTest, MissingOrBrokenPictureFallsBackToGrey)
         EXPECT_EQ(fromQRgb(face.pixel(60, 40)), 0xFFFBEEu) << "fallback fill";
         // The face is still drawn over it.
         ScopedManualTime time(QDateTime(QDate(2026, 8, 16), QTime(10, 10, 30)));
-        ClockFace clockFace;
+        ClockFace clockFace{horalux::test::clockServices().time};
         clockFace.setScheme(s);
         EXPECT_TRUE(clockFace.draw(face, true, FaceInputs{}));
         EXPECT_EQ(fromQRgb(face.pixel(50, 50)), 0xFFFFFFu) << "hub centre pixel";
@@ -307,7 +309,7 @@ class FaceDrawTest : public ::testing::Test {
 protected:
     ScopedManualTime time{QDateTime(QDate(2026, 8, 16), QTime(12, 0, 15))};
     QImage bitmap = whiteImage();
-    ClockFace face;
+    ClockFace face{horalux::test::clockServices().time};
 };
 
 TEST_F(FaceDrawTest, NonForcedCallDrawsOnlyOnANewSecond)
@@ -381,7 +383,7 @@ TEST_F(FaceDrawTest, NumeralDialMakesTheCurrentQuarterBold)
     auto darkPixelsAroundThree = [&](int second) {
         time.source().set(QDateTime(QDate(2026, 8, 16), QTime(12, 0, second)));
         QImage img = whiteImage();
-        ClockFace f;
+        ClockFace f{horalux::test::clockServices().time};
         FaceInputs in;
         in.szmg = true;
         f.draw(img, true, in); // the second drawing uses the box font for numerals, as the face does

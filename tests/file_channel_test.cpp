@@ -103,7 +103,8 @@ TEST(FileListChannel, SecondClockWithFilesHandsThemToTheRunningOne)
     // the channel for its window.
     InstanceLock lock("Horalux");
     ASSERT_TRUE(lock.tryAcquire());
-    TVennicClockDlg dlg(horalux::test::programDir());
+    TVennicClockDlg dlg(horalux::test::clockServices(), horalux::test::programDir());
+    dlg.start();
     // The test runs the clock's tick itself, once the files are in: a tick
     // meanwhile would open the modal settings dialog with them.
     dlg.Timer1->stop();

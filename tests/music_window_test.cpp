@@ -54,7 +54,8 @@ protected:
                                            {"TPE1", QStringLiteral("歌手")},
                                            {"TALB", QStringLiteral("Album")}}));
         ASSERT_TRUE(media::writeText(path("notmedia.mp3"), "not a sound\r\n"));
-        dlg = std::make_unique<TVennicClockDlg>(program.path());
+        dlg = std::make_unique<TVennicClockDlg>(horalux::test::clockServices(), program.path());
+        dlg->start();
         dlg->Timer1->stop(); // the test ticks
         dlg->settings.playpath = dlg->folders.playDir + QStringLiteral("test.ply");
         dlg->show();

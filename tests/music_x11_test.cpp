@@ -113,7 +113,8 @@ TEST(MusicEndToEnd, PlayButtonPlaysTheStoredPlaylistAndTheAlarmPausesIt)
     ASSERT_TRUE(SettingsStore().save(stored));
 
     ScopedManualTime time{QDateTime(kDay, QTime(7, 29, 40))};
-    TVennicClockDlg dlg(program);
+    TVennicClockDlg dlg(horalux::test::clockServices(), program);
+    dlg.start();
     ASSERT_EQ(dlg.settings.playpath, playlist) << "the playlist comes from the store";
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));

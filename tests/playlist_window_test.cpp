@@ -44,7 +44,8 @@ protected:
         for (const char *name : {"one.wav", "two.wav", "three.wav"})
             ASSERT_TRUE(media::writeSineWav(files.filePath(name), 2000));
         ASSERT_TRUE(media::writeText(files.filePath("broken.wav"), "not a wave"));
-        dlg = std::make_unique<TVennicClockDlg>(program.path());
+        dlg = std::make_unique<TVennicClockDlg>(horalux::test::clockServices(), program.path());
+        dlg->start();
         dlg->Timer1->stop(); // the test ticks
         dlg->show();
     }

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "Canvas.h"
 #include "ClockFace.h"
+#include "ClockServices.h"
 #include "FaceDrawing.h"
 #include "IdleRhythm.h"
 #include "TextStamps.h"
@@ -95,7 +96,7 @@ TEST_F(RestingFace, CallsMadeUpForFlipLikeCallsMade)
     FaceInputs in;
     in.modeFlag = true;
     for (int n : {0, 1, 19, 20, 21, 40, 41, 42, 100}) {
-        ClockFace called, passed;
+        ClockFace called{horalux::test::clockServices().time}, passed{horalux::test::clockServices().time};
         QImage a = bitmap, b = bitmap;
         called.draw(a, true, in);
         passed.draw(b, true, in);
@@ -107,7 +108,7 @@ TEST_F(RestingFace, CallsMadeUpForFlipLikeCallsMade)
         EXPECT_EQ(called.showDateFlag(), passed.showDateFlag()) << n << " calls";
         EXPECT_EQ(called.callsUntilFlip(), passed.callsUntilFlip()) << n << " calls";
     }
-    ClockFace hidden;
+    ClockFace hidden{horalux::test::clockServices().time};
     hidden.passCalls(30, false);
     EXPECT_EQ(hidden.callsUntilFlip(), ClockFace::FlipCalls) << "no flip counting outside normal display";
 }
@@ -116,7 +117,7 @@ TEST_F(RestingFace, RoutineUpdateCoversEveryChangedPixel)
 {
     // Only the changed part is sent to the screen: a pixel that changed
     // outside it would stay stale on the screen.
-    ClockFace face;
+    ClockFace face{horalux::test::clockServices().time};
     for (bool modeFlag : {false, true}) {
         FaceInputs in;
         in.modeFlag = modeFlag;
@@ -157,7 +158,7 @@ TEST_F(RestingFace, DrawingOverWhatChangedGivesTheWholeDrawing)
             in.modeFlag = modeFlag;
             in.highColor = highColor;
             in.proximityLevel = 200;
-            ClockFace patched, whole;
+            ClockFace patched{horalux::test::clockServices().time}, whole{horalux::test::clockServices().time};
             QImage a = bitmap, b = bitmap;
             patched.draw(a, true, in);
             whole.draw(b, true, in);
@@ -194,14 +195,14 @@ TEST_F(RestingFace, HandsFromTheirDrawnPositionsAreThePaintersHands)
         SCOPED_TRACE(testing::Message() << "high colour " << highColor);
         FaceInputs in;
         in.highColor = highColor;
-        ClockFace laid;
+        ClockFace laid{horalux::test::clockServices().time};
         QImage a = bitmap, b = bitmap;
         time.source().set(QDateTime(QDate(2026, 12, 12), QTime(0, 0, 5)));
         laid.draw(a, true, in);
         for (int minutes = 0; minutes < 24 * 60; minutes += 13) {
             for (int second : {9, 31, 58}) {
                 time.source().set(QDateTime(QDate(2026, 12, 12), QTime(minutes / 60, minutes % 60, second)));
-                ClockFace painted;
+                ClockFace painted{horalux::test::clockServices().time};
                 ASSERT_TRUE(laid.draw(a, false, in));
                 painted.draw(b, true, in);
                 ASSERT_EQ(a, b) << minutes / 60 << ":" << minutes % 60 << ":" << second;

@@ -61,7 +61,8 @@ protected:
     }
     void open()
     {
-        clock = std::make_unique<TVennicClockDlg>(horalux::test::programDir());
+        clock = std::make_unique<TVennicClockDlg>(horalux::test::clockServices(), horalux::test::programDir());
+        clock->start();
         clock->show();
     }
     void TearDown() override

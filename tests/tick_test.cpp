@@ -1,33 +1,35 @@
-// The time events of the 100 ms tick, driven with an injected time source:
-// the hourly signal, the alarm with its panel text, music pause and beeps, the
-// count-timer announcements and the formats of counted seconds. Sounds are
-// real: the system sound, the beeper and two players play generated files
-// into HORALUX_AUDIO_SINK (fakesink sync=true in the test run); speech is the
-// test double of the library, which records what it is asked to say.
+// The time events of the 100 ms tick on fakes: the hourly signal, the alarm
+// with its panel text, music pause and beeps, the trial play, the check boxes,
+// the count-timer announcements and the formats of counted seconds. The time
+// is a manual source handed to the time events; the players, the system sound
+// and the beeper are the fakes of support/FakeServices.h, which record what
+// they are asked and whose sounds end when a test says so: no GStreamer, no
+// waiting for a sound. Speech is the test double of the library, which
+// records what it is asked to say.
 
 #include "ClockFace.h"
+#include "ClockServices.h"
 #include "ClockSettings.h"
 #include "SpeechAnnouncer.h"
 #include "TimeEvents.h"
 #include "TimeSource.h"
-#include "fixtures/player/MediaFixtures.h"
-#include "media/Dx8Player.h"
-#include "platform/Beep.h"
 #include "platform/MachineFacts.h"
 #include "platform/SpeechLibrary.h"
-#include "platform/SystemSound.h"
+#include "support/FakeServices.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using horalux::platform::SpeechLibrary;
+using horalux::test::FakeBeeper;
+using horalux::test::FakePlayer;
+using horalux::test::FakeSound;
 using horalux::test::ScopedEnv;
 
 namespace {
@@ -92,13 +94,15 @@ protected:
     {
         dir = new QTemporaryDir();
         ASSERT_TRUE(dir->isValid());
-        ASSERT_TRUE(horalux::test::media::writeSineWav(path("chime.wav"), 300, 880));
-        ASSERT_TRUE(horalux::test::media::writeSineWav(path("alarm.wav"), 600, 660));
-        ASSERT_TRUE(horalux::test::media::writeSineWav(path("music.wav"), 8000, 330));
+        // The fakes only ask whether a file exists; what is in it does not matter.
+        for (const char *name : {"chime.wav", "alarm.wav", "music.wav"}) {
+            QFile f(path(QString::fromLatin1(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write("RIFF"), 4);
+        }
     }
     static void TearDownTestSuite()
     {
-        horalux::platform::systemSound().stop();
         delete dir;
         dir = nullptr;
     }
@@ -106,7 +110,7 @@ protected:
 
     void SetUp() override
     {
-        // Also a fresh start inside table tests: the users of each part go first.
+        // Also a fresh start inside table tests: what uses a member goes before it.
         events.reset();
         speech.reset();
         music.reset();
@@ -114,37 +118,35 @@ protected:
         library.reset();
         settings = ClockSettings();
         window = WindowModel();
+        sound = FakeSound();
+        beeper = FakeBeeper();
+        clock.set(QDateTime(kDay, QTime(0, 0)));
         settings.soundpath = path("chime.wav");
         library = std::make_unique<SpeechLibrary>();
-        alarm = std::make_unique<TDx8Player>();
-        music = std::make_unique<TDx8Player>();
+        alarm = std::make_unique<FakePlayer>();
+        music = std::make_unique<FakePlayer>();
         speech = std::make_unique<SpeechAnnouncer>(*library, settings, alarm.get(), music.get());
-        events = std::make_unique<TimeEvents>(settings, window, *alarm, *music, *speech);
-    }
-    void TearDown() override
-    {
-        horalux::platform::systemSound().stop();
-        horalux::platform::beeper().stop();
+        events = std::make_unique<TimeEvents>(settings, window, *alarm, *music, *speech,
+                                              ClockServices{clock, sound, beeper});
     }
 
     // One tick at that time of the test day.
     void tickAt(const QTime &t)
     {
-        time.source().set(QDateTime(kDay, t));
+        clock.set(QDateTime(kDay, t));
         events->tick();
     }
-    // The same tick again after real time passed (the players run on their own).
-    void tickAgain() { events->tick(); }
-
-    static bool waitFor(const std::function<bool()> &pred, int timeoutMs) { return QTest::qWaitFor(pred, timeoutMs); }
 
     static QTemporaryDir *dir;
-    ScopedManualTime time{QDateTime(kDay, QTime(0, 0))};
+    // Not installed process-wide: the time events must read the time they are given.
+    ManualTimeSource clock{QDateTime(kDay, QTime(0, 0))};
+    FakeSound sound;
+    FakeBeeper beeper;
     ClockSettings settings;
     WindowModel window;
     std::unique_ptr<SpeechLibrary> library;
-    std::unique_ptr<TDx8Player> alarm;
-    std::unique_ptr<TDx8Player> music;
+    std::unique_ptr<FakePlayer> alarm;
+    std::unique_ptr<FakePlayer> music;
     std::unique_ptr<SpeechAnnouncer> speech;
     std::unique_ptr<TimeEvents> events;
 };
@@ -174,35 +176,37 @@ TEST_F(TickTest, TimeSignalPlaysTheSoundFileOnceAtTheFullHour)
     for (const auto &row : rows) {
         SetUp();
         window.signalBox = row.box;
-        QSignalSpy started(&horalux::platform::systemSound(), &horalux::platform::SystemSound::started);
         for (const QTime &t : row.ticks)
             tickAt(t);
-        EXPECT_EQ(started.count(), row.plays) << row.name;
-        for (const auto &args : started)
-            EXPECT_EQ(args.at(0).toString(), settings.soundpath) << row.name;
-        horalux::platform::systemSound().stop();
+        EXPECT_EQ(sound.started.size(), row.plays) << row.name;
+        for (const QString &started : sound.started)
+            EXPECT_EQ(started, settings.soundpath) << row.name;
     }
 }
 
 TEST_F(TickTest, PlaySoundFileStopsAPlayingSoundAndRestartsUnlessTold)
 {
-    auto &sound = horalux::platform::systemSound();
-    QSignalSpy started(&sound, &horalux::platform::SystemSound::started);
     events->playSoundFile(path("alarm.wav"), false);
     ASSERT_TRUE(sound.isPlaying());
     // The dialog's test button while its sound plays: only stops.
     events->playSoundFile(path("alarm.wav"), true);
     EXPECT_FALSE(sound.isPlaying());
-    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(sound.started.size(), 1);
     // The clock's own call while a sound plays: the new one replaces it.
     events->playSoundFile(path("alarm.wav"), false);
     events->playSoundFile(path("chime.wav"), false);
     EXPECT_TRUE(sound.isPlaying());
-    ASSERT_EQ(started.count(), 3);
-    EXPECT_EQ(started.at(2).at(0).toString(), path("chime.wav"));
+    ASSERT_EQ(sound.started.size(), 3);
+    EXPECT_EQ(sound.started.at(2), path("chime.wav"));
     // A missing file fails silently.
     events->playSoundFile(path("missing.wav"), false);
     EXPECT_FALSE(sound.isPlaying());
+    EXPECT_EQ(sound.started.size(), 3);
+    // With nothing playing the test button starts its sound.
+    events->playSoundFile(path("alarm.wav"), true);
+    EXPECT_TRUE(sound.isPlaying());
+    ASSERT_EQ(sound.started.size(), 4);
+    EXPECT_EQ(sound.started.at(3), path("alarm.wav"));
 }
 
 // ---------------------------------------------------------------------------
@@ -221,6 +225,7 @@ TEST_F(TickTest, StartInsideTheAlarmMinuteFiresAtOnceWithTheShortenedText)
     tickAt(QTime(7, 30, 25));
     EXPECT_TRUE(events->AlarmSoundActive);
     ASSERT_TRUE(alarm->IsOpen());
+    EXPECT_EQ(alarm->file(), settings.almpath);
     EXPECT_EQ(alarm->GetMode(), 2);
     // 16 bytes would end inside "刷": cut to 15 and marked.
     EXPECT_EQ(window.caption, QStringLiteral("A会議の資料を印...")) << qPrintable(window.caption);
@@ -230,13 +235,17 @@ TEST_F(TickTest, StartInsideTheAlarmMinuteFiresAtOnceWithTheShortenedText)
     EXPECT_EQ(window.height, 121);
     EXPECT_FALSE(events->BeepActive) << "beepsw is off";
 
-    // Further ticks of the minute do not fire again; the sound ends by itself.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            tickAgain();
-            return !alarm->IsOpen();
-        },
-        5000));
+    // Further ticks of the minute do not fire again and leave the sound alone.
+    for (int ms = 100; ms <= 500; ms += 100)
+        tickAt(QTime(7, 30, 25, ms));
+    EXPECT_EQ(alarm->opens.size(), 1u);
+    EXPECT_EQ(alarm->GetMode(), 2);
+    EXPECT_TRUE(window.visible);
+
+    // The sound ends by itself: the next tick closes the player and the panel.
+    alarm->finish();
+    tickAt(QTime(7, 30, 25, 600));
+    EXPECT_FALSE(alarm->IsOpen());
     EXPECT_FALSE(events->AlarmSoundActive);
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(window.height, 105);
@@ -244,6 +253,7 @@ TEST_F(TickTest, StartInsideTheAlarmMinuteFiresAtOnceWithTheShortenedText)
     EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
     tickAt(QTime(7, 30, 59));
     EXPECT_FALSE(alarm->IsOpen()) << "once per matching minute";
+    EXPECT_EQ(alarm->opens.size(), 1u);
 }
 
 TEST_F(TickTest, AlarmNeedsItsBoxItsFileNameAndItsMinute)
@@ -270,8 +280,8 @@ TEST_F(TickTest, AlarmNeedsItsBoxItsFileNameAndItsMinute)
         window.alarmBox = row.box;
         tickAt(row.at);
         EXPECT_EQ(alarm->IsOpen(), row.fires) << row.name;
+        EXPECT_EQ(alarm->opens.size(), row.fires ? 1u : 0u) << row.name;
         EXPECT_EQ(events->BeepActive, row.fires) << row.name << ": no beeping without an alarm";
-        alarm->Dx8Close();
     }
 }
 
@@ -295,31 +305,28 @@ TEST_F(TickTest, MissingAlarmFileBeeps27TimesAt700HzIn9Groups)
     settings.almpath = path("no such alarm.wav");
     settings.scdmsg = QStringLiteral("起床");
     window.alarmBox = true;
-    QSignalSpy beeps(&horalux::platform::beeper(), &horalux::platform::BeepTone::started);
 
     std::vector<int> beepTicks;
     int endTick = -1;
     QTime t(7, 30, 0);
     for (int tick = 0; tick < 120; ++tick) {
-        const int before = int(beeps.count());
+        const size_t before = beeper.tones.size();
         tickAt(t);
         if (tick == 0) {
             EXPECT_FALSE(alarm->IsOpen()) << "nothing sounds";
             EXPECT_FALSE(window.visible) << "the panel is hidden again on the same tick";
             EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
         }
-        if (beeps.count() > before)
+        if (beeper.tones.size() > before)
             beepTicks.push_back(tick);
         if (!events->BeepActive && endTick < 0)
             endTick = tick;
         t = t.addMSecs(100);
-        QCoreApplication::processEvents();
     }
     ASSERT_EQ(beepTicks.size(), 27u);
-    for (const auto &args : beeps) {
-        EXPECT_EQ(args.at(0).toUInt(), 700u);
-        EXPECT_EQ(args.at(1).toUInt(), 50u);
-    }
+    ASSERT_EQ(beeper.tones.size(), 27u) << "one beep per acting tick";
+    for (const FakeBeeper::Tone &tone : beeper.tones)
+        EXPECT_EQ(tone, (FakeBeeper::Tone{700, 50}));
     // Every second tick acts; a group is 3 beeps and one silent step: 8 ticks.
     for (size_t i = 0; i < beepTicks.size(); ++i)
         EXPECT_EQ(beepTicks[i], int(i / 3) * 8 + int(i % 3) * 2) << "beep " << i;
@@ -347,18 +354,16 @@ TEST_F(TickTest, AlarmPausesRunningMusicAndResumesItWithItsTitle)
     EXPECT_EQ(window.caption, QStringLiteral("昼休み"));
     EXPECT_EQ(window.fontColor, TimeEvents::kYellow);
     EXPECT_TRUE(window.visible);
+    tickAt(QTime(12, 0, 0, 100));
+    EXPECT_EQ(music->GetMode(), 1) << "still paused while the alarm sounds";
 
-    ASSERT_TRUE(waitFor(
-        [&] {
-            tickAgain();
-            return !alarm->IsOpen();
-        },
-        5000));
+    alarm->finish();
+    tickAt(QTime(12, 0, 0, 200));
+    EXPECT_FALSE(alarm->IsOpen());
     EXPECT_EQ(music->GetMode(), 2) << "the music goes on";
     EXPECT_EQ(window.caption, QStringLiteral("曲のタイトル"));
     EXPECT_EQ(window.hint, QStringLiteral("曲のタイトル\nアーティスト"));
     EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
-    music->Dx8Close();
 }
 
 TEST_F(TickTest, AlarmKeepsMusicThatWasAlreadyPausedQuiet)
@@ -376,16 +381,16 @@ TEST_F(TickTest, AlarmKeepsMusicThatWasAlreadyPausedQuiet)
     tickAt(QTime(12, 0, 0));
     ASSERT_TRUE(alarm->IsOpen());
     EXPECT_EQ(music->GetMode(), 1);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            EXPECT_NE(music->GetMode(), 2) << "music played under the alarm";
-            tickAgain();
-            return !alarm->IsOpen();
-        },
-        5000));
+    for (int ms = 100; ms <= 500; ms += 100) {
+        tickAt(QTime(12, 0, 0, ms));
+        EXPECT_NE(music->GetMode(), 2) << "music played under the alarm at " << ms << " ms";
+    }
+    ASSERT_TRUE(alarm->IsOpen());
+    alarm->finish();
+    tickAt(QTime(12, 0, 0, 600));
+    EXPECT_FALSE(alarm->IsOpen());
     // Afterwards it goes on, as after a voice.
     EXPECT_EQ(music->GetMode(), 2);
-    music->Dx8Close();
 }
 
 TEST_F(TickTest, SwitchingTheAlarmBoxOffStopsASoundingAlarm)
@@ -400,15 +405,17 @@ TEST_F(TickTest, SwitchingTheAlarmBoxOffStopsASoundingAlarm)
     window.alarmBox = false;
     events->checkBoxClick(false);
     EXPECT_FALSE(alarm->IsOpen());
+    EXPECT_EQ(alarm->closes, 1);
     tickAt(QTime(7, 0, 0, 100));
     EXPECT_FALSE(window.visible);
     EXPECT_FALSE(events->AlarmSoundActive);
 
     // The time-signal box stops the system sound instead.
     events->playSoundFile(path("alarm.wav"), false);
-    ASSERT_TRUE(horalux::platform::systemSound().isPlaying());
+    ASSERT_TRUE(sound.isPlaying());
     events->checkBoxClick(true);
-    EXPECT_FALSE(horalux::platform::systemSound().isPlaying());
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_EQ(sound.started.size(), 1) << "stopped, not started again";
 }
 
 TEST_F(TickTest, TrialPlayStartsAndStopsTheAlarmPlayerWithoutTouchingTheMusicTitle)
@@ -419,23 +426,26 @@ TEST_F(TickTest, TrialPlayStartsAndStopsTheAlarmPlayerWithoutTouchingTheMusicTit
     events->trialPlay(path("alarm.wav"));
     ASSERT_TRUE(alarm->IsOpen());
     EXPECT_EQ(alarm->GetMode(), 2);
+    EXPECT_EQ(alarm->opens.back(), (FakePlayer::OpenCall{path("alarm.wav"), true}));
     events->trialPlay(path("alarm.wav"));
     EXPECT_FALSE(alarm->IsOpen()) << "the second press stops";
 
     // Played to its end, the player is closed by the tick; the panel keeps the music.
     events->trialPlay(path("alarm.wav"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            tickAt(QTime(10, 0, 30));
-            return !alarm->IsOpen();
-        },
-        5000));
+    tickAt(QTime(10, 0, 30));
+    EXPECT_TRUE(alarm->IsOpen()) << "still sounding";
+    alarm->finish();
+    tickAt(QTime(10, 0, 30, 100));
+    EXPECT_FALSE(alarm->IsOpen());
     EXPECT_EQ(window.caption, QStringLiteral("曲のタイトル"));
 
     EXPECT_FALSE(events->playAlarmFile(path("missing.wav")));
+    EXPECT_FALSE(alarm->IsOpen());
     EXPECT_TRUE(events->playAlarmFile(path("alarm.wav")));
+    const int closesBefore = alarm->closes;
     EXPECT_TRUE(events->playAlarmFile(path("alarm.wav"))) << "an open alarm is closed and started again";
-    alarm->Dx8Close();
+    EXPECT_EQ(alarm->closes, closesBefore + 1);
+    EXPECT_EQ(alarm->GetMode(), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,7 +474,11 @@ protected:
         window.shown = seconds;
         tickAt(QTime(10, 0, 0).addSecs(seconds));
     }
-    bool waitUntilCountVoiceFree() { return waitFor([&] { return !speech->countVoiceSpeaking(); }, 3000); }
+    // The stub's voice speaks in real time (HORALUX_SPEECH_STUB_DELAY_MS).
+    bool waitUntilCountVoiceFree()
+    {
+        return horalux::test::waitFor([&] { return !speech->countVoiceSpeaking(); }, 3000);
+    }
 
     QTemporaryDir logDir;
     QString log = logDir.filePath("spoken.txt");
@@ -640,8 +654,8 @@ TEST_F(TickTest, EverySplitOfTheCountRestartsItAt100Hours)
 
 TEST(SecondsFormat, CountAt100HoursShowsZeroAndCountsOn)
 {
-    ScopedManualTime time(QDateTime(kDay, QTime(10, 0, 0)));
-    ClockFace face;
+    ManualTimeSource time(QDateTime(kDay, QTime(10, 0, 0)));
+    ClockFace face(time);
     QImage bitmap(133, 103, QImage::Format_RGB32);
     FaceInputs in;
     in.countMode = 2;
@@ -649,11 +663,11 @@ TEST(SecondsFormat, CountAt100HoursShowsZeroAndCountsOn)
     face.draw(bitmap, true, in);
     face.shownSeconds = 360000 - 1;
     face.runSeconds = 360000 - 1;
-    time.source().advanceMs(1000);
+    time.advanceMs(1000);
     face.draw(bitmap, false, in);
     EXPECT_EQ(face.lastBoxText(), "00:00:00");
     EXPECT_EQ(face.runSeconds, 0);
-    time.source().advanceMs(1000);
+    time.advanceMs(1000);
     face.draw(bitmap, false, in);
     EXPECT_EQ(face.lastBoxText(), "00:00:01");
 }

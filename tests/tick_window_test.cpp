@@ -32,7 +32,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(horalux::test::media::writeSineWav(dir.filePath("alarm.wav"), 600, 660));
-        dlg = std::make_unique<TVennicClockDlg>(horalux::test::programDir());
+        dlg = std::make_unique<TVennicClockDlg>(horalux::test::clockServices(), horalux::test::programDir());
+        dlg->start();
         dlg->Timer1->stop(); // the test ticks
         dlg->show();
     }

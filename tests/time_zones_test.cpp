@@ -315,13 +315,13 @@ TEST(CityTime, LocalTimeIsConvertedWithTheRulesOfItsDate)
     EXPECT_EQ(TimeZones::CityTime(summerLocal, tokyo).toString(QStringLiteral("yy/MM/dd hh:mm")), QStringLiteral("26/07/10 16:00"));
 }
 
-TEST(CityTime, NowComesFromTheTimeSource)
+TEST(CityTime, ALocalMomentInTheCitysSummer)
 {
     horalux::test::ScopedTimeZone utc("UTC");
-    ScopedManualTime time(QDateTime(QDate(2026, 7, 1), QTime(3, 30), Qt::LocalTime));
+    const QDateTime local(QDate(2026, 7, 1), QTime(3, 30), Qt::LocalTime);
     const CityRecord newYork = record(300, -60, rule(11, 0, 1, 2), rule(3, 0, 2, 2), 1);
     bool flag = false;
-    const QDateTime t = TimeZones::CityTimeNow(newYork, &flag);
+    const QDateTime t = TimeZones::CityTime(local, newYork, &flag);
     EXPECT_TRUE(flag);
     EXPECT_EQ(t.toString(QStringLiteral("yy/MM/dd hh:mm")), QStringLiteral("26/06/30 23:30"));
 }

@@ -67,7 +67,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs Xvfb and openbox";
-        clock = std::make_unique<TVennicClockDlg>(horalux::test::programDir());
+        clock = std::make_unique<TVennicClockDlg>(horalux::test::clockServices(), horalux::test::programDir());
+        clock->start();
         clock->settings.titlebar = ClockSettings::TitleShowInfo;
         clock->show();
         pumpFor(300);

@@ -3,6 +3,7 @@
 #include "ClockSettings.h"
 #include "FaceDrawing.h"
 #include "SettingsStore.h"
+#include "ClockServices.h"
 #include "TimeSource.h"
 #include "media/Dx8Player.h"
 #include "options/FileClipboard.h"
@@ -338,16 +339,16 @@ void TOptionDlg::Button5Click() { ui->Edit3->clear(); }
 void TOptionDlg::SpeedButton2Click()
 {
     if (RadioGroup1Index() > 0) {
-        const QTime now = TimeSource::instance().now().time();
+        const QTime now = m_host.services().time.now().time();
         m_host.speakTime(now.hour(), now.minute());
         return;
     }
     const QString file = ui->Edit1->text();
     if (!QFileInfo(file).isFile())
         return;
-    auto &sound = horalux::platform::systemSound();
+    horalux::platform::SoundOutput &sound = m_host.services().sound;
     // Without interrupting a sound in progress; a second press stops it.
-    if (!sound.play(file, horalux::platform::SystemSound::Async | horalux::platform::SystemSound::NoStop))
+    if (!sound.play(file, horalux::platform::SoundOutput::Async | horalux::platform::SoundOutput::NoStop))
         sound.stop();
 }
 
@@ -408,7 +409,7 @@ void TOptionDlg::updateCityPreviews(const QTime &alarm)
 {
     // The clock's present cities, not the dialog's pending choice.
     const ClockSettings &s = m_host.optionSettings();
-    const QDateTime when(TimeSource::instance().now().date(), alarm);
+    const QDateTime when(m_host.services().time.now().date(), alarm);
     const OptionRules::CityPreview p1 = OptionRules::cityPreview(s.zone1, s.tzi1, when);
     const OptionRules::CityPreview p2 = OptionRules::cityPreview(s.zone2, s.tzi2, when);
     ui->Panel3->setText(p1.text);
@@ -421,7 +422,7 @@ void TOptionDlg::PrsMinEditChange()
 {
     if (Preparing)
         return;
-    const QTime later = OptionRules::minutesLater(TimeSource::instance().now(), ui->UpDown3->Position());
+    const QTime later = OptionRules::minutesLater(m_host.services().time.now(), ui->UpDown3->Position());
     ui->UpDown1->SetPosition(later.hour());
     ui->UpDown2->SetPosition(later.minute());
 }

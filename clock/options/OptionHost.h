@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+struct ClockServices;
 struct ClockSettings;
 class TDx8Player;
 class TOptionDlg;
@@ -18,6 +19,9 @@ class RegistryRoot;
 class TOptionHost {
 public:
     virtual ~TOptionHost() = default;
+
+    // The clock's time and sounds (the dialog's trials and its alarm-time rules).
+    virtual const ClockServices &services() const = 0;
 
     // The settings in memory and the two sound-file histories.
     virtual ClockSettings &optionSettings() = 0;

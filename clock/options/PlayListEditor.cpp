@@ -5,6 +5,7 @@
 #include "PathList.h"
 #include "options/PlayListRows.h"
 #include "SettingsStore.h"
+#include "ClockServices.h"
 #include "TimeSource.h"
 #include "media/Dx8Player.h"
 #include "media/MusicControl.h"
@@ -661,8 +662,8 @@ void TPlayListEditor::ShuffleSpBtnClick()
 {
     WaitCursor wait;
     const quint64 seed = shuffleSeed ? shuffleSeed()
-                                     : quint64(TimeSource::instance().now().toMSecsSinceEpoch()) ^
-                                           (quint64(TimeSource::instance().monotonicMs()) << 20);
+                                     : quint64(m_dlg.host().services().time.now().toMSecsSinceEpoch()) ^
+                                           (quint64(m_dlg.host().services().time.monotonicMs()) << 20);
     QStringList rows = m_model->paths();
     PlayListRows::shuffle(rows, seed);
     setRows(rows);

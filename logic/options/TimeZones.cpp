@@ -1,6 +1,5 @@
 #include "TimeZones.h"
 
-#include "TimeSource.h"
 #include "platform/Registry.h"
 
 #include <QDate>
@@ -248,9 +247,5 @@ QDateTime CityTime(const QDateTime &when, const CityRecord &record, bool *summer
     return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toOffsetFromUtc(clamped * 60);
 }
 
-QDateTime CityTimeNow(const CityRecord &record, bool *summerFlag)
-{
-    return CityTime(TimeSource::instance().now(), record, summerFlag);
-}
 
 } // namespace TimeZones

@@ -74,9 +74,6 @@ QString ZoneDisplayName(const QString &entry, bool shortForm);
 // summerFlag, when given, receives the record's flag.
 QDateTime CityTime(const QDateTime &when, const CityRecord &record, bool *summerFlag = nullptr);
 
-// The same for the clock's present time (the time source's now).
-QDateTime CityTimeNow(const CityRecord &record, bool *summerFlag = nullptr);
-
 // The offset (minutes east of UTC) that the record gives at a UTC instant.
 int CityOffsetMinutes(qint64 utcMs, const CityRecord &record);
 

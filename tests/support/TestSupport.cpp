@@ -1,5 +1,10 @@
 #include "TestSupport.h"
 
+#include "ClockServices.h"
+#include "TimeSource.h"
+#include "platform/Beep.h"
+#include "platform/SystemSound.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -80,6 +85,26 @@ ScopedTimeZone::~ScopedTimeZone()
 {
     m_env.restore();
     tzset();
+}
+
+namespace {
+
+// Asks the source installed at the moment, so a test may install another
+// after the clock was built.
+class InstalledTime : public TimeSource {
+public:
+    QDateTime now() const override { return TimeSource::instance().now(); }
+    int msInSecond() const override { return TimeSource::instance().msInSecond(); }
+    qint64 monotonicMs() const override { return TimeSource::instance().monotonicMs(); }
+};
+
+} // namespace
+
+const ClockServices &clockServices()
+{
+    static const InstalledTime time;
+    static const ClockServices services{time, horalux::platform::systemSound(), horalux::platform::beeper()};
+    return services;
 }
 
 } // namespace horalux::test

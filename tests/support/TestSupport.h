@@ -5,7 +5,14 @@
 #include <functional>
 #include <optional>
 
+struct ClockServices;
+
 namespace horalux::test {
+
+// The clock's services for a test: its time is whatever source is installed
+// at the moment it is asked (ScopedManualTime), its sounds are the process's
+// shared system sound and beeper.
+const ClockServices &clockServices();
 
 // Points XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME and XDG_RUNTIME_DIR of this process at a
 // fresh temporary folder, so no test reads or writes the user's real files.
