@@ -12,7 +12,7 @@
 
 bool TimeEventsWindowHost::timeSignalChecked() const { return m_window.NewCheckBox1->Checked(); }
 bool TimeEventsWindowHost::alarmChecked() const { return m_window.NewCheckBox2->Checked(); }
-bool TimeEventsWindowHost::screenSaverRunning() const { return X11Desktop::screenSaverRunning(); }
+bool TimeEventsWindowHost::screenSaverRunning() const { return m_window.services().desktop.screenSaverRunning(); }
 void TimeEventsWindowHost::moveCursorTo(QPoint screenPos) { QCursor::setPos(screenPos); }
 int TimeEventsWindowHost::stripCharLimit() const { return m_window.width() / 8; }
 

@@ -8,8 +8,8 @@
 #include <QFontDatabase>
 #include <QWidget>
 
-TitleStripTracker::TitleStripTracker(const ClockSettings &settings, QWidget *clock)
-    : m_settings(settings), m_clock(clock)
+TitleStripTracker::TitleStripTracker(const ClockSettings &settings, X11Desktop::Desktop &desktop, QWidget *clock)
+    : m_settings(settings), m_desktop(desktop), m_clock(clock)
 {
 }
 
@@ -33,7 +33,7 @@ bool TitleStripTracker::suitable(unsigned long window, const QString &title) con
         return false;
     if (m_strip && window == m_strip->internalWinId())
         return false;
-    const X11Desktop::WindowKind kind = X11Desktop::windowKind(window);
+    const X11Desktop::WindowKind kind = m_desktop.windowKind(window);
     if (!kind.exists || kind.desktop || kind.dock)
         return false;
     TitleStripTarget facts;
@@ -43,7 +43,7 @@ bool TitleStripTracker::suitable(unsigned long window, const QString &title) con
 
 bool TitleStripTracker::targetFacts(unsigned long window, TitleStripTarget &out, bool *visible) const
 {
-    const X11Desktop::WindowFrame f = X11Desktop::windowFrame(window);
+    const X11Desktop::WindowFrame f = m_desktop.windowFrame(window);
     if (visible)
         *visible = f.visible;
     // A window without a title bar has nowhere to lay the strip.
@@ -91,8 +91,8 @@ int TitleStripTracker::beatsToRotation() const
 
 bool TitleStripTracker::foregroundChanged() const
 {
-    const unsigned long fg = X11Desktop::activeWindow();
-    return fg != m_lastForeground || TextBytes::left(X11Desktop::windowTitle(fg), kTitleBytes) != m_lastForegroundTitle;
+    const unsigned long fg = m_desktop.activeWindow();
+    return fg != m_lastForeground || TextBytes::left(m_desktop.windowTitle(fg), kTitleBytes) != m_lastForegroundTitle;
 }
 
 void TitleStripTracker::composeNow(const TitleStripClock &clock)
@@ -108,8 +108,8 @@ void TitleStripTracker::composeNow(const TitleStripClock &clock)
             m_strip->SetCaption(u' ' + text);
         return;
     }
-    const unsigned long fg = X11Desktop::activeWindow();
-    const QString title = TextBytes::left(X11Desktop::windowTitle(fg), kTitleBytes);
+    const unsigned long fg = m_desktop.activeWindow();
+    const QString title = TextBytes::left(m_desktop.windowTitle(fg), kTitleBytes);
     m_lastForeground = fg;
     m_lastForegroundTitle = title;
     if (fg != m_target) {
@@ -132,7 +132,7 @@ void TitleStripTracker::composeNow(const TitleStripClock &clock)
     TitleStripTarget facts;
     if (!targetFacts(m_target, facts))
         return;
-    const X11Desktop::Pointer pointer = X11Desktop::pointer();
+    const X11Desktop::Pointer pointer = m_desktop.pointer();
     const TitleStripPointer where =
         pointer.known ? TitleStripPlacement::pointerOn(facts, pointer.pos) : TitleStripPointer{};
     m_onTitleBar = where.onTitleBar;
@@ -144,7 +144,7 @@ void TitleStripTracker::composeNow(const TitleStripClock &clock)
 
 void TitleStripTracker::place(unsigned long window)
 {
-    const X11Desktop::WindowKind kind = X11Desktop::windowKind(window);
+    const X11Desktop::WindowKind kind = m_desktop.windowKind(window);
     m_tool = kind.tool;
     m_close = kind.canClose;
     m_minimise = kind.canMinimise;
@@ -169,7 +169,7 @@ void TitleStripTracker::track()
         return;
     TitleStripTarget facts;
     bool visible = false;
-    if (!m_target || X11Desktop::activeWindow() != m_target || !targetFacts(m_target, facts, &visible) || !visible) {
+    if (!m_target || m_desktop.activeWindow() != m_target || !targetFacts(m_target, facts, &visible) || !visible) {
         hideStrip();
         forgetTarget();
         return;
@@ -181,7 +181,7 @@ void TitleStripTracker::track()
         m_strip->setGeometry(rect);
         m_moved = true;
     }
-    if (!m_strip->isVisible() || X11Desktop::topLevelAbove(m_target) != m_strip->internalWinId())
+    if (!m_strip->isVisible() || m_desktop.topLevelAbove(m_target) != m_strip->internalWinId())
         fixZOrder();
 }
 
@@ -190,7 +190,7 @@ void TitleStripTracker::fixZOrder()
     if (!m_strip || !m_target)
         return;
     m_moved = true;
-    X11Desktop::stackAbove(m_strip->winId(), m_target);
+    m_desktop.stackAbove(m_strip->winId(), m_target);
     if (!m_strip->isVisible())
         m_strip->show();
 }

@@ -7,6 +7,9 @@
 
 class QWidget;
 class TWndTitleDlg;
+namespace X11Desktop {
+class Desktop;
+}
 struct ClockSettings;
 
 // Lays the title strip over the foreground window's title bar: chooses the
@@ -17,7 +20,7 @@ struct ClockSettings;
 class TitleStripTracker {
 public:
     // clock: the clock window, which never gets a strip.
-    TitleStripTracker(const ClockSettings &settings, QWidget *clock);
+    TitleStripTracker(const ClockSettings &settings, X11Desktop::Desktop &desktop, QWidget *clock);
     ~TitleStripTracker();
     TitleStripTracker(const TitleStripTracker &) = delete;
     TitleStripTracker &operator=(const TitleStripTracker &) = delete;
@@ -68,6 +71,7 @@ private:
     void composeNow(const TitleStripClock &clock);
 
     const ClockSettings &m_settings;
+    X11Desktop::Desktop &m_desktop;
     QWidget *m_clock;
     QPointer<TWndTitleDlg> m_strip;
     TitleStripText m_text;

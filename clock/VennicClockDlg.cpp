@@ -305,7 +305,7 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
     speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
     m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
     timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech, m_services);
-    titleStrip = std::make_unique<TitleStripTracker>(settings, this);
+    titleStrip = std::make_unique<TitleStripTracker>(settings, m_services.desktop, this);
     musicPanel = new TMusicControlPanel(Panel1, {[this] { return alarmTextShowing(); }, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
     musicPanel->attach(music);
@@ -606,7 +606,7 @@ void TVennicClockDlg::beginRest()
     // title it gets).
     unsigned long watched = 0;
     if (settings.titlebar & ClockSettings::TitleShowInfo)
-        watched = titleStrip->target() ? titleStrip->target() : X11Desktop::activeWindow();
+        watched = titleStrip->target() ? titleStrip->target() : m_services.desktop.activeWindow();
     m_inputWatch->arm(watched);
     // What changed while the watch was being set up would go unseen: look once more.
     if (settings.titlebar & ClockSettings::TitleShowInfo) {
@@ -640,7 +640,7 @@ void TVennicClockDlg::restingWake()
     m_inRestingWake = true;
     {
         // The few questions of a resting clock go over the watch's own connection.
-        X11Desktop::UseConnection quiet(m_inputWatch->connection());
+        X11Desktop::Desktop::AskOn quiet(m_services.desktop, m_inputWatch->connection());
         const TimeSource::Held oneMoment;
         face.passCalls(beats - 1, ModeFlag);
         DrawFace(false);
@@ -665,7 +665,7 @@ void TVennicClockDlg::askPointerAhead()
 {
     // Only a warp moves the pointer without waking the clock: it is seen a
     // wake later, and no wake waits for the server's answer or is woken by it.
-    X11Desktop::askPointer(m_inputWatch->unwatchedConnection());
+    m_services.desktop.askPointer(m_inputWatch->unwatchedConnection());
 }
 
 void TVennicClockDlg::endRest(bool input)
@@ -677,7 +677,7 @@ void TVennicClockDlg::endRest(bool input)
     m_restTimer->stop();
     Image1->endDirect();
     // Awake, the pointer is asked afresh.
-    X11Desktop::dropAskedPointer();
+    m_services.desktop.dropAskedPointer();
     m_inputWatch->disarm();
     titleStrip->setQuiet(false);
     if (m_closed)
@@ -774,7 +774,7 @@ void TVennicClockDlg::Timer1Timer()
 void TVennicClockDlg::MouseStep()
 {
     PointerState ptr;
-    if (const X11Desktop::Pointer p = X11Desktop::pointer(); p.known) {
+    if (const X11Desktop::Pointer p = m_services.desktop.pointer(); p.known) {
         ptr.pos = p.pos;
         ptr.primaryHeld = p.primaryHeld;
         ptr.ctrl = p.ctrl;
@@ -807,11 +807,11 @@ void TVennicClockDlg::MouseStep()
         desk.taskbarThickness = bar.thickness;
     }
     if (settings.topwnd) {
-        const unsigned long top = X11Desktop::topWindow();
+        const unsigned long top = m_services.desktop.topWindow();
         desk.topWindowExists = top != 0;
         desk.clockIsForeground = isActiveWindow() || (windowHandle() && top == windowHandle()->winId());
-        desk.topWindowIsHint = X11Desktop::windowClass(top).contains(QStringLiteral("THint"));
-        desk.screenSaverRunning = X11Desktop::screenSaverRunning();
+        desk.topWindowIsHint = m_services.desktop.windowClass(top).contains(QStringLiteral("THint"));
+        desk.screenSaverRunning = m_services.desktop.screenSaverRunning();
     }
     const QRect window = frameGeometry();
     const QRect switchButton(mapToGlobal(SwitchButton2->pos()), SwitchButton2->size());

@@ -9,6 +9,9 @@ namespace horalux::platform {
 class SoundOutput;
 class ToneOutput;
 } // namespace horalux::platform
+namespace X11Desktop {
+class Desktop;
+}
 
 struct ClockServices {
     // Local time and a monotonic clock.
@@ -17,4 +20,7 @@ struct ClockServices {
     horalux::platform::SoundOutput &sound;
     // Beep: the alarm's beeps.
     horalux::platform::ToneOutput &beeper;
+    // The desktop's facts (pointer, work area, foreground window, screen
+    // saver) and window operations; "unknown" where there is no X11.
+    X11Desktop::Desktop &desktop;
 };

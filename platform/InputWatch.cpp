@@ -67,8 +67,7 @@ InputWatch::~InputWatch()
         return;
     delete m_notifier;
     if (m_unwatched) {
-        // Nothing may wait for an answer from a connection that is gone.
-        X11Desktop::dropAskedPointer();
+        // Whoever asked on it dropped the question when the rest ended.
         XCloseDisplay(m_unwatched);
     }
     XCloseDisplay(m_display);
@@ -110,8 +109,8 @@ void InputWatch::arm(unsigned long window)
     XSync(m_display, True);
     m_window = window;
     {
-        X11Desktop::UseConnection own(m_display);
-        m_frame = X11Desktop::topLevel(window);
+        const X11Desktop::Desktop own(m_display);
+        m_frame = own.topLevel(window);
     }
     m_armed = true;
     select(true);

@@ -23,8 +23,6 @@ namespace X11Desktop {
 
 namespace {
 
-Display *connectionOverride = nullptr;
-
 // Qt's own connection, looked up once per application: the lookup resolves
 // the native interface by name, and a resting second asks for it each time.
 struct QtX11 {
@@ -49,12 +47,7 @@ const QtX11 &qtX11()
     return known;
 }
 
-Display *display()
-{
-    if (connectionOverride)
-        return connectionOverride;
-    return qtX11().display;
-}
+Display *qtDisplay() { return qtX11().display; }
 
 int ignoreErrors(Display *, XErrorEvent *) { return 0; }
 
@@ -173,33 +166,16 @@ Window topLevelOf(Display *d, Window w)
 
 } // namespace
 
-namespace {
+Display *Desktop::display() const { return m_askOn ? m_askOn : qtDisplay(); }
 
-// A pointer question sent ahead, whose answer the next pointer() takes.
-struct AskedPointer {
-    Display *display = nullptr;
-    xcb_query_pointer_cookie_t cookie{};
-};
-AskedPointer asked;
-
-} // namespace
-
-void dropAskedPointer()
+void Desktop::dropAskedPointer()
 {
-    if (asked.display)
-        xcb_discard_reply(XGetXCBConnection(asked.display), asked.cookie.sequence);
-    asked.display = nullptr;
+    if (m_askedOn)
+        xcb_discard_reply(XGetXCBConnection(m_askedOn), m_askedSequence);
+    m_askedOn = nullptr;
 }
 
-bool available() { return display() != nullptr; }
-
-UseConnection::UseConnection(Display *d) : m_previous(connectionOverride)
-{
-    if (d)
-        connectionOverride = d;
-}
-
-UseConnection::~UseConnection() { connectionOverride = m_previous; }
+bool Desktop::available() const { return display() != nullptr; }
 
 namespace {
 
@@ -320,10 +296,10 @@ void flushPixels()
         xcb_flush(c);
 }
 
-int primaryButton()
+int Desktop::primaryButton() const
 {
     // Probed once, as the clock reads the swapped-button setting at start.
-    static const int button = [] {
+    static const int button = [this] {
         Display *d = display();
         if (!d)
             return 1;
@@ -335,18 +311,18 @@ int primaryButton()
 }
 
 
-void askPointer(Display *questions)
+void Desktop::askPointer(Display *questions)
 {
     dropAskedPointer();
     if (!questions)
         return;
     xcb_connection_t *c = XGetXCBConnection(questions);
-    asked.cookie = xcb_query_pointer(c, DefaultRootWindow(questions));
-    asked.display = questions;
+    m_askedSequence = xcb_query_pointer(c, DefaultRootWindow(questions)).sequence;
+    m_askedOn = questions;
     xcb_flush(c);
 }
 
-Pointer pointer()
+Pointer Desktop::pointer()
 {
     Pointer p;
     Display *d = display();
@@ -355,8 +331,9 @@ Pointer pointer()
     // The root window always exists: no error trap (and no extra round trip) needed.
     int rx = 0, ry = 0;
     unsigned int mask = 0;
-    if (Display *q = std::exchange(asked.display, nullptr)) {
-        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(XGetXCBConnection(q), asked.cookie, nullptr);
+    if (Display *q = std::exchange(m_askedOn, nullptr)) {
+        xcb_query_pointer_cookie_t cookie{m_askedSequence};
+        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(XGetXCBConnection(q), cookie, nullptr);
         if (!reply)
             return p;
         rx = reply->root_x;
@@ -370,26 +347,21 @@ Pointer pointer()
             return p;
     }
     p.known = true;
-    // Qt works in device-independent pixels; X in physical ones. The ratio
-    // is looked up when the pointer moved: a resting clock finds it where it was.
-    static bool looked = false;
-    static int lastX = 0, lastY = 0;
-    static QPoint lastPos;
-    if (!looked || rx != lastX || ry != lastY) {
-        looked = true;
+    if (!m_pointerSeen || rx != m_lastX || ry != m_lastY) {
+        m_pointerSeen = true;
         const qreal ratio = qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
-        lastPos = QPoint(int(rx / ratio), int(ry / ratio));
-        lastX = rx;
-        lastY = ry;
+        m_lastPos = QPoint(int(rx / ratio), int(ry / ratio));
+        m_lastX = rx;
+        m_lastY = ry;
     }
-    p.pos = lastPos;
+    p.pos = m_lastPos;
     p.primaryHeld = mask & (primaryButton() == 2 ? Button3Mask : Button1Mask);
     p.ctrl = mask & ControlMask;
     p.alt = mask & Mod1Mask;
     return p;
 }
 
-QRect workArea()
+QRect Desktop::workArea() const
 {
     Display *d = display();
     if (!d)
@@ -429,7 +401,7 @@ Taskbar taskbarFor(QRect screen, QRect work)
     return t;
 }
 
-unsigned long activeWindow()
+unsigned long Desktop::activeWindow() const
 {
     Display *d = display();
     if (!d)
@@ -439,7 +411,7 @@ unsigned long activeWindow()
     return w.empty() ? 0 : w.front();
 }
 
-unsigned long topWindow()
+unsigned long Desktop::topWindow() const
 {
     Display *d = display();
     if (!d)
@@ -449,7 +421,7 @@ unsigned long topWindow()
     return list.empty() ? 0 : list.back();
 }
 
-QString windowClass(unsigned long window)
+QString Desktop::windowClass(unsigned long window) const
 {
     Display *d = display();
     if (!d || !window)
@@ -467,7 +439,7 @@ QString windowClass(unsigned long window)
     return out.trimmed();
 }
 
-bool screenSaverRunning()
+bool Desktop::screenSaverRunning() const
 {
 #ifdef HORALUX_HAVE_XSS
     Display *d = display();
@@ -490,7 +462,7 @@ bool screenSaverRunning()
 #endif
 }
 
-QString windowTitle(unsigned long window)
+QString Desktop::windowTitle(unsigned long window) const
 {
     Display *d = display();
     if (!d || !window)
@@ -534,7 +506,7 @@ QString windowTitle(unsigned long window)
     return title;
 }
 
-WindowFrame windowFrame(unsigned long window)
+WindowFrame Desktop::windowFrame(unsigned long window) const
 {
     WindowFrame f;
     Display *d = display();
@@ -569,7 +541,7 @@ WindowFrame windowFrame(unsigned long window)
     return f;
 }
 
-WindowKind windowKind(unsigned long window)
+WindowKind Desktop::windowKind(unsigned long window) const
 {
     WindowKind k;
     Display *d = display();
@@ -610,7 +582,7 @@ WindowKind windowKind(unsigned long window)
     return k;
 }
 
-unsigned long topLevelAbove(unsigned long window)
+unsigned long Desktop::topLevelAbove(unsigned long window) const
 {
     Display *d = display();
     if (!d || !window)
@@ -636,7 +608,7 @@ unsigned long topLevelAbove(unsigned long window)
     return above;
 }
 
-void stackAbove(unsigned long window, unsigned long sibling)
+void Desktop::stackAbove(unsigned long window, unsigned long sibling) const
 {
     Display *d = display();
     if (!d || !window || !sibling)
@@ -651,7 +623,7 @@ void stackAbove(unsigned long window, unsigned long sibling)
     XConfigureWindow(d, Window(window), CWSibling | CWStackMode, &changes);
 }
 
-unsigned long topLevel(unsigned long window)
+unsigned long Desktop::topLevel(unsigned long window) const
 {
     Display *d = display();
     if (!d || !window)

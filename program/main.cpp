@@ -4,6 +4,7 @@
 #include "platform/FileListChannel.h"
 #include "platform/InstanceLock.h"
 #include "platform/SystemSound.h"
+#include "platform/X11Desktop.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The clock's services: the real facilities, made here and handed in.
     const std::unique_ptr<TimeSource> time = TimeSource::fromEnvironment();
-    const ClockServices services{*time, horalux::platform::systemSound(), horalux::platform::beeper()};
+    X11Desktop::Desktop desktop;
+    const ClockServices services{*time, horalux::platform::systemSound(), horalux::platform::beeper(), desktop};
 
     int rc = 0;
     try {

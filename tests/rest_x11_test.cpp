@@ -224,11 +224,11 @@ TEST_F(RestingClock, WithTheTitleStripItRestsAndStillFollowsTheWindow)
     // later takes the focus).
     ASSERT_TRUE(waitFor([&] { return clock->windowHandle() && clock->windowHandle()->isExposed(); }, 3000));
     const unsigned long targetWindow = id.toULong();
-    for (int attempt = 0; attempt < 3 && X11Desktop::activeWindow() != targetWindow; ++attempt) {
+    for (int attempt = 0; attempt < 3 && X11Desktop::Desktop().activeWindow() != targetWindow; ++attempt) {
         xdotool({"windowactivate", "--sync", id});
-        waitFor([&] { return X11Desktop::activeWindow() == targetWindow; }, 500);
+        waitFor([&] { return X11Desktop::Desktop().activeWindow() == targetWindow; }, 500);
     }
-    ASSERT_EQ(X11Desktop::activeWindow(), targetWindow);
+    ASSERT_EQ(X11Desktop::Desktop().activeWindow(), targetWindow);
     xdotool({"mousemove", "20", "600"});
     auto strip = [&] { return clock->titleStrip->strip(); };
     ASSERT_TRUE(waitFor([&] { return strip() && strip()->isVisible(); }, 3000));

@@ -15,6 +15,7 @@
 #include "TimeSource.h"
 #include "platform/MachineFacts.h"
 #include "platform/SpeechLibrary.h"
+#include "platform/X11Desktop.h"
 #include "support/FakeServices.h"
 #include "support/TestSupport.h"
 
@@ -127,7 +128,7 @@ protected:
         music = std::make_unique<FakePlayer>();
         speech = std::make_unique<SpeechAnnouncer>(*library, settings, alarm.get(), music.get());
         events = std::make_unique<TimeEvents>(settings, window, *alarm, *music, *speech,
-                                              ClockServices{clock, sound, beeper});
+                                              ClockServices{clock, sound, beeper, desktop});
     }
 
     // One tick at that time of the test day.
@@ -142,6 +143,8 @@ protected:
     ManualTimeSource clock{QDateTime(kDay, QTime(0, 0))};
     FakeSound sound;
     FakeBeeper beeper;
+    // The time events ask the desktop nothing (the window host answers for it).
+    X11Desktop::Desktop desktop;
     ClockSettings settings;
     WindowModel window;
     std::unique_ptr<SpeechLibrary> library;

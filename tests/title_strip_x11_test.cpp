@@ -100,7 +100,7 @@ protected:
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             run("xdotool", {"windowactivate", "--sync", QString::number(window)});
-            if (waitUntil([&] { return X11Desktop::activeWindow() == window; }, 500))
+            if (waitUntil([&] { return X11Desktop::Desktop().activeWindow() == window; }, 500))
                 return true;
         }
         return false;
@@ -109,12 +109,12 @@ protected:
     TWndTitleDlg *strip() const { return clock->titleStrip->strip(); }
     bool stripShown() const { return strip() && strip()->isVisible(); }
     // Where the strip really is on the screen, as X knows it.
-    QRect stripOnScreen() const { return X11Desktop::windowFrame(strip()->winId()).frame; }
+    QRect stripOnScreen() const { return X11Desktop::Desktop().windowFrame(strip()->winId()).frame; }
     bool stripOver(unsigned long window) const
     {
         if (!stripShown() || clock->titleStrip->target() != window)
             return false;
-        const QRect bar = X11Desktop::windowFrame(window).titleBar;
+        const QRect bar = X11Desktop::Desktop().windowFrame(window).titleBar;
         return !bar.isEmpty() && bar.contains(stripOnScreen());
     }
 
@@ -140,10 +140,10 @@ TEST_F(TitleStripX11, LiesOverTheTitleBarFollowsTheWindowAndLetsClicksThrough)
     // Directly above the window in the stacking order (the window manager may
     // raise the window after the strip was placed: the next tick puts it back),
     // clear of the caption buttons.
-    EXPECT_TRUE(waitUntil([&] { return X11Desktop::topLevelAbove(window) == strip()->winId(); }, 500));
+    EXPECT_TRUE(waitUntil([&] { return X11Desktop::Desktop().topLevelAbove(window) == strip()->winId(); }, 500));
     pumpFor(300);
-    EXPECT_EQ(X11Desktop::topLevelAbove(window), strip()->winId()) << "and stays there";
-    const QRect bar = X11Desktop::windowFrame(window).titleBar;
+    EXPECT_EQ(X11Desktop::Desktop().topLevelAbove(window), strip()->winId()) << "and stays there";
+    const QRect bar = X11Desktop::Desktop().windowFrame(window).titleBar;
     EXPECT_EQ(stripOnScreen().left(), bar.left());
     EXPECT_EQ(stripOnScreen().top(), bar.top());
     EXPECT_LE(stripOnScreen().right(), bar.right() - 3 * bar.height()) << "the three buttons stay free";
@@ -151,12 +151,12 @@ TEST_F(TitleStripX11, LiesOverTheTitleBarFollowsTheWindowAndLetsClicksThrough)
 
     // Moved by the window manager: the strip follows within a few ticks.
     run("xdotool", {"windowmove", "--sync", QString::number(window), "500", "350"});
-    ASSERT_TRUE(waitUntil([&] { return X11Desktop::windowFrame(window).frame.topLeft().x() > 400; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return X11Desktop::Desktop().windowFrame(window).frame.topLeft().x() > 400; }, 3000));
     EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 1000))
-        << X11Desktop::windowFrame(window).titleBar << " strip " << stripOnScreen();
+        << X11Desktop::Desktop().windowFrame(window).titleBar << " strip " << stripOnScreen();
 
     // A drag that starts on the strip reaches the title bar beneath: the window moves.
-    const QRect before = X11Desktop::windowFrame(window).frame;
+    const QRect before = X11Desktop::Desktop().windowFrame(window).frame;
     const QPoint grab = stripOnScreen().center();
     run("xdotool", {"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
     run("xdotool", {"mousedown", "1"});
@@ -165,16 +165,16 @@ TEST_F(TitleStripX11, LiesOverTheTitleBarFollowsTheWindowAndLetsClicksThrough)
         pumpFor(50);
     }
     run("xdotool", {"mouseup", "1"});
-    ASSERT_TRUE(waitUntil([&] { return X11Desktop::windowFrame(window).frame.topLeft() != before.topLeft(); }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return X11Desktop::Desktop().windowFrame(window).frame.topLeft() != before.topLeft(); }, 3000))
         << "the press went to the window manager's title bar";
-    EXPECT_EQ(X11Desktop::windowFrame(window).frame.topLeft(), before.topLeft() + QPoint(-80, 60));
+    EXPECT_EQ(X11Desktop::Desktop().windowFrame(window).frame.topLeft(), before.topLeft() + QPoint(-80, 60));
     EXPECT_TRUE(waitUntil([&] { return stripOver(window); }, 1000));
 
     // A new title shows at the next composition; a title taken away takes the strip with it.
     run("xdotool", {"set_window", "--name", "Renamed", QString::number(window)});
     EXPECT_TRUE(waitUntil([&] { return strip()->Caption().startsWith(" Renamed  "); }, 1000)) << strip()->Caption();
     run("xdotool", {"set_window", "--name", "", QString::number(window)});
-    ASSERT_EQ(X11Desktop::windowTitle(window), QString());
+    ASSERT_EQ(X11Desktop::Desktop().windowTitle(window), QString());
     EXPECT_TRUE(waitUntil([&] { return !stripShown(); }, 1000));
     run("xdotool", {"set_window", "--name", "Back again", QString::number(window)});
     EXPECT_TRUE(waitUntil([&] { return stripOver(window) && strip()->Caption().startsWith(" Back again  "); }, 1000));
@@ -225,8 +225,8 @@ TEST_F(TitleStripX11, NoStripForTheDesktopTheClockOrAnUntitledWindow)
     target.kill();
     target.waitForFinished();
     const unsigned long untitled = openTarget("");
-    ASSERT_EQ(X11Desktop::activeWindow(), untitled);
-    ASSERT_EQ(X11Desktop::windowTitle(untitled), QString());
+    ASSERT_EQ(X11Desktop::Desktop().activeWindow(), untitled);
+    ASSERT_EQ(X11Desktop::Desktop().windowTitle(untitled), QString());
     pumpFor(1000);
     EXPECT_FALSE(stripShown());
     EXPECT_EQ(clock->titleStrip->target(), 0u);
@@ -327,17 +327,17 @@ TEST_F(TitleStripX11, DesktopFactsOfAVanishedWindowAreEmpty)
     XStoreName(d, gone, "gone");
     XMapWindow(d, gone);
     XSync(d, False);
-    ASSERT_EQ(X11Desktop::windowTitle(gone), "gone");
+    ASSERT_EQ(X11Desktop::Desktop().windowTitle(gone), "gone");
     XDestroyWindow(d, gone);
     XSync(d, False);
     for (const unsigned long window : {static_cast<unsigned long>(gone), 0x7ffffffUL}) {
-        EXPECT_EQ(X11Desktop::windowTitle(window), QString());
-        EXPECT_FALSE(X11Desktop::windowFrame(window).exists);
-        EXPECT_FALSE(X11Desktop::windowFrame(window).visible);
-        EXPECT_FALSE(X11Desktop::windowKind(window).exists);
-        EXPECT_EQ(X11Desktop::topLevelAbove(window), 0u);
-        EXPECT_EQ(X11Desktop::windowClass(window), QString());
-        X11Desktop::stackAbove(clock->winId(), window); // no effect, no error
+        EXPECT_EQ(X11Desktop::Desktop().windowTitle(window), QString());
+        EXPECT_FALSE(X11Desktop::Desktop().windowFrame(window).exists);
+        EXPECT_FALSE(X11Desktop::Desktop().windowFrame(window).visible);
+        EXPECT_FALSE(X11Desktop::Desktop().windowKind(window).exists);
+        EXPECT_EQ(X11Desktop::Desktop().topLevelAbove(window), 0u);
+        EXPECT_EQ(X11Desktop::Desktop().windowClass(window), QString());
+        X11Desktop::Desktop().stackAbove(clock->winId(), window); // no effect, no error
     }
     EXPECT_TRUE(clock->isVisible()) << "the process goes on";
 }

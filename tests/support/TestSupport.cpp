@@ -4,6 +4,7 @@
 #include "TimeSource.h"
 #include "platform/Beep.h"
 #include "platform/SystemSound.h"
+#include "platform/X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,7 +104,8 @@ public:
 const ClockServices &clockServices()
 {
     static const InstalledTime time;
-    static const ClockServices services{time, horalux::platform::systemSound(), horalux::platform::beeper()};
+    static X11Desktop::Desktop desktop;
+    static const ClockServices services{time, horalux::platform::systemSound(), horalux::platform::beeper(), desktop};
     return services;
 }
 
