@@ -19,10 +19,10 @@ OptionWindowHost::~OptionWindowHost() = default;
 ClockSettings &OptionWindowHost::optionSettings() { return m_window.settings; }
 QStringList &OptionWindowHost::signalSoundHistory() { return m_window.SignalSoundHistory; }
 QStringList &OptionWindowHost::alarmSoundHistory() { return m_window.AlarmSoundHistory; }
-bool OptionWindowHost::timeSignalBox() const { return m_window.NewCheckBox1->Checked(); }
-void OptionWindowHost::setTimeSignalBox(bool on) { m_window.NewCheckBox1->SetChecked(on); }
-bool OptionWindowHost::alarmBox() const { return m_window.NewCheckBox2->Checked(); }
-void OptionWindowHost::setAlarmBox(bool on) { m_window.NewCheckBox2->SetChecked(on); }
+bool OptionWindowHost::timeSignalBox() const { return m_window.state().timeSignalOn(); }
+void OptionWindowHost::setTimeSignalBox(bool on) { m_window.state().setTimeSignalOn(on); }
+bool OptionWindowHost::alarmBox() const { return m_window.state().alarmOn(); }
+void OptionWindowHost::setAlarmBox(bool on) { m_window.state().setAlarmOn(on); }
 int OptionWindowHost::osLevel() const { return m_window.OsLevel; }
 int OptionWindowHost::colorDepth() const { return m_window.ColorDepth; }
 bool OptionWindowHost::speechLoaded() const { return m_window.speech && m_window.speech->isAvailable(); }
@@ -91,7 +91,7 @@ void OptionWindowHost::applyCityLayout()
 
 void OptionWindowHost::refreshCountTimerHint()
 {
-    if (m_window.CountMode == 2)
+    if (m_window.state().countMode() == 2)
         m_window.SwitchButton2->setToolTip(TimeEvents::countTimerHint(m_window.settings.timemax));
 }
 

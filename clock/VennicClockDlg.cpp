@@ -304,9 +304,10 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
     speechLibrary = std::make_unique<horalux::platform::SpeechLibrary>();
     speech = std::make_unique<SpeechAnnouncer>(*speechLibrary, settings, Dx8Player1, Dx8Player2);
     m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
-    timeEvents = std::make_unique<TimeEvents>(settings, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech, m_services);
+    timeEvents =
+        std::make_unique<TimeEvents>(settings, m_state, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech, m_services);
     titleStrip = std::make_unique<TitleStripTracker>(settings, m_services.desktop, this);
-    musicPanel = new TMusicControlPanel(Panel1, {[this] { return alarmTextShowing(); }, [this] { return width() / 8; }});
+    musicPanel = new TMusicControlPanel(Panel1, {&m_state, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
     musicPanel->attach(music);
     connect(SwitchButton2, &TSwitchButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
@@ -314,8 +315,43 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) { SwitchButton2MouseDown(button); });
     connect(SwitchButton2, &TSwitchButton::mouseMove, this,
             [this](Qt::KeyboardModifiers, int, int) { SwitchButton2MouseMove(); });
-    connect(NewCheckBox1, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox1); });
-    connect(NewCheckBox2, &TNewCheckBox::clicked, this, [this] { NewCheckBox1Click(NewCheckBox2); });
+    // A click turns the box itself; the state takes it from there.
+    connect(NewCheckBox1, &TNewCheckBox::clicked, this, [this] {
+        m_state.setTimeSignalOn(NewCheckBox1->Checked());
+        NewCheckBox1Click(NewCheckBox1);
+    });
+    connect(NewCheckBox2, &TNewCheckBox::clicked, this, [this] {
+        m_state.setAlarmOn(NewCheckBox2->Checked());
+        NewCheckBox1Click(NewCheckBox2);
+    });
+    connect(&m_state, &ClockState::panelChanged, this, &TVennicClockDlg::followPanel);
+    connect(&m_state, &ClockState::switchesChanged, this, &TVennicClockDlg::followSwitches);
+}
+
+void TVennicClockDlg::followPanel()
+{
+    if (Panel1->text() != m_state.panelCaption())
+        Panel1->setText(m_state.panelCaption());
+    if (Panel1->toolTip() != m_state.panelHint())
+        Panel1->setToolTip(m_state.panelHint());
+    // The caption keeps the palette's colour until the alarm first sets one.
+    if (m_state.panelColor() != m_panelColorShown) {
+        m_panelColorShown = m_state.panelColor();
+        QPalette pal = Panel1->palette();
+        pal.setColor(QPalette::WindowText, toQColor(m_panelColorShown));
+        Panel1->setPalette(pal);
+    }
+    if (Panel1->isHidden() == m_state.panelShown()) {
+        // The face bitmap keeps its size: only the window grows by the panel.
+        Panel1->setVisible(m_state.panelShown());
+        setFixedSize(layout.width, ClockLayout::BaseHeight + (m_state.panelShown() ? ClockLayout::PanelHeight : 0));
+    }
+}
+
+void TVennicClockDlg::followSwitches()
+{
+    NewCheckBox1->SetChecked(m_state.timeSignalOn());
+    NewCheckBox2->SetChecked(m_state.alarmOn());
 }
 
 TVennicClockDlg::~TVennicClockDlg() { FormDestroy(); }
@@ -326,8 +362,9 @@ void TVennicClockDlg::FormCreate()
         return;
     m_created = true;
     SettingsStore(storeFile).load(settings, *ShellLink1, folders.programDir, m_executablePath);
-    NewCheckBox1->SetChecked(settings.timeSignal);
-    NewCheckBox2->SetChecked(settings.alarmSw);
+    m_state.setTimeSignalOn(settings.timeSignal);
+    m_state.setAlarmOn(settings.alarmSw);
+    followSwitches();
     cities.configure(settings);
     face.drawCities = [this](Canvas &canvas, bool forced, int minute) {
         CityFaces::Style style;
@@ -375,8 +412,8 @@ void TVennicClockDlg::FormCloseQuery()
         m_heartbeat->requestStop();
     endRest(false);
     settings.anaxy = ClockSettings::packPosition(x(), y());
-    settings.timeSignal = NewCheckBox1->Checked();
-    settings.alarmSw = NewCheckBox2->Checked();
+    settings.timeSignal = m_state.timeSignalOn();
+    settings.alarmSw = m_state.alarmOn();
     settingsSaved = SettingsStore(storeFile).save(settings);
     // No user account control here: the lists are always written.
     if (!HasImageNameApi || IsAdmin) {
@@ -451,8 +488,8 @@ void TVennicClockDlg::placeControls()
 void TVennicClockDlg::ApplyLayout()
 {
     layout = ClockLayout::forCities(cityCount());
-    const int height = Panel1->isVisible() ? ClockLayout::BaseHeight + ClockLayout::PanelHeight
-                                           : ClockLayout::BaseHeight;
+    const int height = m_state.panelShown() ? ClockLayout::BaseHeight + ClockLayout::PanelHeight
+                                            : ClockLayout::BaseHeight;
     setFixedSize(layout.width, height);
     Image1->setGeometry(1, 1, layout.width - 2, ClockLayout::BaseHeight - 2);
     placeControls();
@@ -504,7 +541,7 @@ FaceInputs TVennicClockDlg::faceInputs() const
     in.day = settings.day;
     in.lang = settings.lang;
     in.szmg = settings.szmg;
-    in.countMode = CountMode;
+    in.countMode = m_state.countMode();
     in.overCurrentTimeButton = OverCurrentTimeButton;
     in.scheme = settings.anacolorNo;
     in.highColor = highColor();
@@ -694,8 +731,9 @@ void TVennicClockDlg::UpdateTitleStrip() { titleStrip->compose(titleStripClock()
 
 TitleStripClock TVennicClockDlg::titleStripClock()
 {
-    if (CountMode == 1 || (CountMode == 2 && settings.timemax > 0))
-        face.splitShownSeconds(CountMode);
+    const int countMode = m_state.countMode();
+    if (countMode == 1 || (countMode == 2 && settings.timemax > 0))
+        face.splitShownSeconds(countMode);
     TitleStripClock c;
     c.titlebar = settings.titlebar;
     c.now = m_services.time.now();
@@ -712,17 +750,17 @@ TitleStripClock TVennicClockDlg::titleStripClock()
     c.city2 = m_stripCities.city2;
     c.zone1 = settings.zone1;
     c.zone2 = settings.zone2;
-    c.countMode = CountMode;
+    c.countMode = countMode;
     c.timemax = settings.timemax;
     c.shownSeconds = face.shownSeconds;
-    c.alarmChecked = NewCheckBox2->Checked();
+    c.alarmChecked = m_state.alarmOn();
     c.alarmHour = settings.hour;
     c.alarmMinute = settings.min;
     c.scdmsg = settings.scdmsg;
     c.stripCharLimit = width() / 8;
     // While the alarm's schedule text is on the bottom panel it is no music.
     if (!alarmTextShowing())
-        c.musicCaption = Panel1->text();
+        c.musicCaption = m_state.panelCaption();
     c.trackArtist = music->TrackArtist;
     c.trackAlbum = music->TrackAlbum;
     c.trackTitle = music->TrackTitle;
@@ -744,7 +782,7 @@ void TVennicClockDlg::Timer1Timer()
     // events wait for a new minute, and so does the weekday's colour.
     const QDateTime now = m_services.time.now();
     const int minute = now.time().minute();
-    if (!m_resting || minute != m_eventsMinute || CountMode == 2) {
+    if (!m_resting || minute != m_eventsMinute || m_state.countMode() == 2) {
         timeEvents->tick();
         WeekdayColor = FaceDrawing::weekdayColor(now.date());
         m_eventsMinute = minute;
@@ -1018,12 +1056,7 @@ void TVennicClockDlg::SpeedButton1Click()
     }
 }
 
-void TVennicClockDlg::setPanelShown(bool shown)
-{
-    // The face bitmap keeps its size: only the window grows by the panel.
-    Panel1->setVisible(shown);
-    setFixedSize(layout.width, ClockLayout::BaseHeight + (shown ? ClockLayout::PanelHeight : 0));
-}
+void TVennicClockDlg::setPanelShown(bool shown) { m_state.setPanelShown(shown); }
 
 bool TVennicClockDlg::blending() const { return m_blend && m_blend->state() == QAbstractAnimation::Running; }
 
@@ -1136,7 +1169,7 @@ void TVennicClockDlg::NewCheckBox1Click(QObject *sender)
     timeEvents->checkBoxClick(sender == NewCheckBox1);
 }
 
-bool TVennicClockDlg::alarmTextShowing() const { return timeEvents && timeEvents->AlarmSoundActive; }
+bool TVennicClockDlg::alarmTextShowing() const { return m_state.alarmSounding(); }
 
 void TVennicClockDlg::PlaySoundFile(const QString &path, bool noInterrupt) { timeEvents->playSoundFile(path, noInterrupt); }
 

@@ -4,6 +4,7 @@
 #include "ClockFace.h"
 #include "ClockLayout.h"
 #include "ClockServices.h"
+#include "ClockState.h"
 #include "ClockSettings.h"
 #include "Folders.h"
 #include "IdleRhythm.h"
@@ -82,6 +83,8 @@ class TVennicClockDlg : public QWidget, private WindowBehaviourHost {
     Q_OBJECT
     // First: the face and the time events are built with them.
     ClockServices m_services;
+    // The clock's state; the widgets follow it.
+    ClockState m_state;
 
 public:
     static QString applicationTitle() { return QStringLiteral("Horalux"); }
@@ -96,6 +99,8 @@ public:
     // heartbeat and tick (FormCreate). Showing a clock not yet started starts it.
     void start() { FormCreate(); }
     const ClockServices &services() const { return m_services; }
+    ClockState &state() { return m_state; }
+    const ClockState &state() const { return m_state; }
 
     // Lifecycle handlers, in the order the window runs them.
     void FormCreate();
@@ -149,7 +154,6 @@ public:
     int &ProximityLevel = behaviour.ProximityLevel;
     bool &OverCurrentTimeButton = behaviour.OverCurrentTimeButton;
     bool &NormalDisplayChecked = behaviour.NormalDisplayChecked;
-    int CountMode = 0;
     TColor WeekdayColor = 0;
 
     // Where a press on the window lands (the original non-client hit test).
@@ -239,6 +243,9 @@ private:
     void placeControls();
     void buildPopupMenu();
     void setPanelShown(bool shown);
+    // Panel1, the on/off boxes and the window's height as the state says.
+    void followPanel();
+    void followSwitches();
     bool blending() const;
 
     // WindowBehaviourHost
@@ -295,6 +302,7 @@ private:
     QString m_executablePath;
     std::unique_ptr<OptionWindowHost> m_optionHost;
     QString m_fileMessageForDialog;
+    TColor m_panelColorShown = ClockState::kPanelWhite;
     TColor m_windowFallback = 0xC0C0C0;
     TColor m_formColor = 0x808080;
     bool m_created = false;

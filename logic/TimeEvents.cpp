@@ -1,6 +1,7 @@
 #include "TimeEvents.h"
 
 #include "ClockSettings.h"
+#include "ClockState.h"
 #include "FaceDrawing.h"
 #include "SpeechAnnouncer.h"
 #include "TextBytes.h"
@@ -14,9 +15,11 @@
 
 using horalux::platform::SoundOutput;
 
-TimeEvents::TimeEvents(const ClockSettings &settings, TimeEventsHost &host, AudioPlayer &alarmPlayer,
-                       AudioPlayer &musicPlayer, SpeechAnnouncer &speech, const ClockServices &services)
+TimeEvents::TimeEvents(const ClockSettings &settings, ClockState &state, TimeEventsHost &host,
+                       AudioPlayer &alarmPlayer, AudioPlayer &musicPlayer, SpeechAnnouncer &speech,
+                       const ClockServices &services)
     : m_settings(settings),
+      m_state(state),
       m_host(host),
       m_alarmPlayer(alarmPlayer),
       m_musicPlayer(musicPlayer),
@@ -51,21 +54,21 @@ void TimeEvents::timeEvents()
         // Asked when a minute turns, where the alarm needs it, not ten times a
         // second: it costs a round trip to the X server.
         screenSaverRunning = m_host.screenSaverRunning();
-        if (m_host.timeSignalChecked() && signalDue(minute, second)) {
+        if (m_state.timeSignalOn() && signalDue(minute, second)) {
             if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
                 m_speech.spokenTimeSignal(hour, minute);
             else if (minute == 0)
                 playSoundFile(m_settings.soundpath, false);
         }
-        if (hour == m_settings.hour && minute == m_settings.min && m_host.alarmChecked()
+        if (hour == m_settings.hour && minute == m_settings.min && m_state.alarmOn()
             && !m_settings.almpath.isEmpty()) {
             if (screenSaverRunning)
                 m_host.moveCursorTo(QPoint(1, 1));
             playAlarmFile(m_settings.almpath);
-            m_host.setPanelCaption(TextBytes::shorten(m_settings.scdmsg, m_host.stripCharLimit()));
-            m_host.setPanelHint(m_settings.scdmsg);
-            m_host.setPanelFontColor(kYellow);
-            AlarmSoundActive = true;
+            m_state.setPanelCaption(TextBytes::shorten(m_settings.scdmsg, m_host.stripCharLimit()));
+            m_state.setPanelHint(m_settings.scdmsg);
+            m_state.setPanelColor(kYellow);
+            m_state.setAlarmSounding(true);
             // Only running music: Pause toggles, and music already paused (by
             // the user or a voice) would start playing under the alarm.
             if (m_musicPlayer.IsOpen() && m_musicPlayer.GetMode() == 2)
@@ -83,34 +86,36 @@ void TimeEvents::timeEvents()
     if (m_alarmPlayer.IsOpen()) {
         if (dialogOpen)
             m_host.showAlarmTestState(true);
-        if (AlarmSoundActive && !m_host.panelVisible() && !m_host.panelCaption().isEmpty())
-            m_host.showPanel();
+        if (m_state.alarmSounding() && !m_state.panelShown() && !m_state.panelCaption().isEmpty())
+            m_state.setPanelShown(true);
         if (m_alarmPlayer.GetMode() != 0)
             return; // still sounding
         m_alarmPlayer.Dx8Close();
         // The caption is the schedule text only after an alarm; after the
         // dialog's trial play it is the music's and stays.
-        if (AlarmSoundActive)
-            m_host.setPanelCaption(QString());
+        if (m_state.alarmSounding())
+            m_state.setPanelCaption(QString());
     }
     if (dialogOpen)
         m_host.showAlarmTestState(false);
 
-    if (m_host.panelVisible() && !m_host.panelOpen())
-        m_host.hidePanel();
+    if (m_state.panelShown() && !m_host.panelOpen()) {
+        m_state.setPanelShown(false);
+        m_state.setPanelCaption(QString());
+    }
 
-    if (AlarmSoundActive) {
-        m_host.setPanelFontColor(kWhite);
+    if (m_state.alarmSounding()) {
+        m_state.setPanelColor(kWhite);
         if (m_musicPlayer.IsOpen()) {
             const QString music = m_host.musicHint();
             const qsizetype bar = music.indexOf(QLatin1Char('|'));
-            m_host.setPanelCaption(bar < 0 ? music : music.left(bar));
-            m_host.setPanelHint(bar < 0 ? QString() : music.mid(bar + 1));
+            m_state.setPanelCaption(bar < 0 ? music : music.left(bar));
+            m_state.setPanelHint(bar < 0 ? QString() : music.mid(bar + 1));
             if (m_musicPlayer.GetMode() == 1)
                 m_musicPlayer.Pause(); // resumes
         }
     }
-    AlarmSoundActive = false;
+    m_state.setAlarmSounding(false);
 }
 
 void TimeEvents::beepStep()
@@ -139,10 +144,10 @@ void TimeEvents::countAnnouncement()
 {
     // The count is read as hours, minutes and seconds here too: at 100 hours
     // it restarts as it does on the face, even while the box shows the date.
-    if (m_host.countMode() == 2)
+    if (m_state.countMode() == 2)
         splitCounters();
     const int shown = m_host.shownSeconds();
-    if (m_host.countMode() != 2 || m_settings.timemax < 1 || shown < m_settings.timemax) {
+    if (m_state.countMode() != 2 || m_settings.timemax < 1 || shown < m_settings.timemax) {
         IntroSaid = false;
         introTicks = kIntroTicks;
         // After a restart of the count the set time is announced again, even
@@ -199,27 +204,27 @@ void TimeEvents::trialPlay(const QString &path)
 
 void TimeEvents::switchButtonClick()
 {
-    switch (m_host.countMode()) {
+    switch (m_state.countMode()) {
     case 0:
         m_host.setShownSeconds(int(MachineFacts::uptimeMs() / 1000));
         m_host.setSwitchButtonHint(QStringLiteral("経過時間"));
-        m_host.setCountMode(1);
+        m_state.setCountMode(1);
         break;
     case 1:
         m_host.setShownSeconds(m_host.runSeconds());
         m_host.setSwitchButtonHint(countTimerHint(m_settings.timemax));
-        m_host.setCountMode(2);
+        m_state.setCountMode(2);
         break;
     default:
         m_host.setSwitchButtonHint(QStringLiteral("現在時刻"));
-        m_host.setCountMode(0);
+        m_state.setCountMode(0);
         break;
     }
 }
 
 void TimeEvents::switchButtonRightDown()
 {
-    if (m_host.countMode() != 2)
+    if (m_state.countMode() != 2)
         return;
     m_host.setRunSeconds(0);
     m_host.setShownSeconds(0);
@@ -259,7 +264,7 @@ TimeEvents::Hms TimeEvents::splitCounters()
 {
     int shown = m_host.shownSeconds();
     int run = m_host.runSeconds();
-    const Hms t = splitCounters(shown, run, m_host.countMode());
+    const Hms t = splitCounters(shown, run, m_state.countMode());
     if (shown != m_host.shownSeconds())
         m_host.setShownSeconds(shown);
     if (run != m_host.runSeconds())
@@ -298,9 +303,9 @@ QString TimeEvents::hintText(int seconds) { return hintText(split(seconds)); }
 
 bool TimeEvents::atRest() const
 {
-    if (AlarmSoundActive || BeepActive || m_alarmPlayer.IsOpen())
+    if (m_state.alarmSounding() || BeepActive || m_alarmPlayer.IsOpen())
         return false;
-    return m_host.countMode() != 2 || m_settings.timemax < 1 || m_host.shownSeconds() < m_settings.timemax;
+    return m_state.countMode() != 2 || m_settings.timemax < 1 || m_host.shownSeconds() < m_settings.timemax;
 }
 
 QString TimeEvents::countTimerHint(int timemax) { return QStringLiteral("カウントタイマー\n") + hintText(timemax); }

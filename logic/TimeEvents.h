@@ -13,39 +13,25 @@
 
 class SpeechAnnouncer;
 class AudioPlayer;
+class ClockState;
 struct ClockSettings;
 
 
-// What the time events ask of the clock window.
+// What the time events ask of the clock window besides the clock's state.
 class TimeEventsHost {
 public:
     virtual ~TimeEventsHost() = default;
 
-    virtual bool timeSignalChecked() const = 0; // NewCheckBox1 "時報"
-    virtual bool alarmChecked() const = 0;      // NewCheckBox2 "アラーム"
     virtual bool screenSaverRunning() const = 0;
     virtual void moveCursorTo(QPoint screenPos) = 0;
     // Bytes to which texts on the bottom panel are shortened (window width / 8).
     virtual int stripCharLimit() const = 0;
-
-    // The bottom panel Panel1.
-    virtual QString panelCaption() const = 0;
-    virtual void setPanelCaption(const QString &caption) = 0;
-    virtual void setPanelHint(const QString &hint) = 0;
-    virtual void setPanelFontColor(TColor color) = 0;
-    virtual bool panelVisible() const = 0;
-    // Shows it, the window growing by the panel's height.
-    virtual void showPanel() = 0;
-    // Hides it, the window back to its base height, and clears its caption.
-    virtual void hidePanel() = 0;
-    // The panel was opened with the collapse button.
+    // The bottom panel was opened with the collapse button.
     virtual bool panelOpen() const = 0;
     // The music's panel caption and hint joined by "|".
     virtual QString musicHint() const = 0;
 
-    // Display modes of the centre box and their counters.
-    virtual int countMode() const = 0;
-    virtual void setCountMode(int mode) = 0;
+    // The counters of the uptime and count-timer displays.
     virtual int runSeconds() const = 0;
     virtual void setRunSeconds(int seconds) = 0;
     virtual int shownSeconds() const = 0;
@@ -77,8 +63,9 @@ public:
 
     // alarmPlayer is Dx8Player1, musicPlayer Dx8Player2; the time, the system
     // sound and the beeper come from services.
-    TimeEvents(const ClockSettings &settings, TimeEventsHost &host, AudioPlayer &alarmPlayer, AudioPlayer &musicPlayer,
-               SpeechAnnouncer &speech, const ClockServices &services);
+    // state: the switches, the centre box's mode, the alarm and the panel.
+    TimeEvents(const ClockSettings &settings, ClockState &state, TimeEventsHost &host, AudioPlayer &alarmPlayer,
+               AudioPlayer &musicPlayer, SpeechAnnouncer &speech, const ClockServices &services);
 
     // Steps 1-3 of the tick: time events, one beep step, count-timer announcement.
     void tick();
@@ -122,7 +109,6 @@ public:
 
     // Time-event state.
     int lastMinute = 60; // none: the first tick counts as a change
-    bool AlarmSoundActive = false;
     bool BeepActive = false;
     bool beepPhase = false;
     int beepCount = 0;
@@ -136,6 +122,7 @@ private:
     bool signalDue(int minute, int second) const;
 
     const ClockSettings &m_settings;
+    ClockState &m_state;
     TimeEventsHost &m_host;
     AudioPlayer &m_alarmPlayer;
     AudioPlayer &m_musicPlayer;

@@ -38,7 +38,7 @@ TEST(ClockWindow, StartsWithItsDefaultsAndFolders)
     EXPECT_EQ(dlg.NewCheckBox2->toolTip(), "アラーム");
     EXPECT_EQ(dlg.SwitchButton2->toolTip(), "現在時刻");
     EXPECT_EQ(dlg.Timer1->interval(), 100);
-    EXPECT_EQ(dlg.CountMode, 0);
+    EXPECT_EQ(dlg.state().countMode(), 0);
     EXPECT_TRUE(dlg.folders.userDataDir.startsWith(dlg.folders.programDir + "data/"));
     EXPECT_TRUE(QFileInfo(dlg.folders.playDir).isDir());
     EXPECT_EQ(dlg.settings.soundpath, dlg.folders.soundDir + "時計.wav");
@@ -118,7 +118,7 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
         first.storeFile = store;
         first.settings.hour = 7;
         first.settings.min = 30;
-        first.NewCheckBox2->SetChecked(true);
+        first.state().setAlarmOn(true);
         first.move(-30, -5);
         first.close();
         EXPECT_TRUE(first.settingsSaved);
@@ -142,7 +142,7 @@ TEST(ClockWindow, SettingsAndPositionSurviveARestart)
     second.start();
     EXPECT_EQ(second.settings.hour, 7);
     EXPECT_EQ(second.settings.min, 30);
-    EXPECT_TRUE(second.NewCheckBox2->Checked());
+    EXPECT_TRUE(second.state().alarmOn());
     EXPECT_EQ(second.pos(), QPoint(-30, -5));
 }
 

@@ -179,7 +179,7 @@ TEST_F(MusicWindowTest, AlarmPausesTheMusicAndItGoesOnAfterTheAlarmSound)
     dlg->settings.min = 30;
     dlg->settings.almpath = path("alarm.wav");
     dlg->settings.scdmsg = QStringLiteral("起床");
-    dlg->NewCheckBox2->SetChecked(true);
+    dlg->state().setAlarmOn(true);
     dlg->Timer1Timer();
     writePlaylist({"long.wav"});
     dlg->musicPanel->PlaySpBtn->click();
@@ -207,7 +207,7 @@ TEST_F(MusicWindowTest, ATrackThatStartsWhileTheAlarmSoundsWaitsForItsEnd)
     dlg->settings.min = 30;
     dlg->settings.almpath = path("alarm.wav");
     dlg->settings.scdmsg = QStringLiteral("起床");
-    dlg->NewCheckBox2->SetChecked(true);
+    dlg->state().setAlarmOn(true);
     dlg->Timer1Timer();
     writePlaylist({"one.wav", "tagged.mp3"});
     dlg->musicPanel->PlaySpBtn->click();
@@ -216,7 +216,7 @@ TEST_F(MusicWindowTest, ATrackThatStartsWhileTheAlarmSoundsWaitsForItsEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->Dx8Player2->GetMode() == 0; }, 3000));
     time.source().set(QDateTime(kDay, QTime(7, 30, 0)));
     dlg->Timer1Timer();
-    ASSERT_TRUE(dlg->timeEvents->AlarmSoundActive);
+    ASSERT_TRUE(dlg->state().alarmSounding());
     EXPECT_EQ(dlg->music->PlayIndex, 1);
     ASSERT_TRUE(dlg->Dx8Player1->IsOpen()) << "the alarm still sounds";
     EXPECT_EQ(dlg->Dx8Player2->GetMode(), 1) << "the new track waits, paused";

@@ -188,14 +188,14 @@ TEST_F(RestingClock, TimeEventsStillFireOnTheirMinute)
     clock->settings.min = 0;
     clock->settings.almpath = QStringLiteral("/nonexistent/alarm.wav");
     clock->settings.beepSw = true;
-    clock->NewCheckBox2->SetChecked(true);
+    clock->state().setAlarmOn(true);
     ASSERT_TRUE(waitFor([&] { return clock->resting(); }, 2500)) << "at rest before the alarm minute";
     ASSERT_LT(TimeSource::instance().now().time(), QTime(10, 0));
     ASSERT_TRUE(waitFor([&] { return clock->timeEvents->BeepActive; }, 3000)) << "the alarm fired";
     EXPECT_EQ(TimeSource::instance().now().time().minute(), 0);
     EXPECT_LT(TimeSource::instance().now().time().second(), 1) << "on the first second of its minute";
     EXPECT_FALSE(clock->resting()) << "beeping needs the tick";
-    clock->NewCheckBox2->SetChecked(false);
+    clock->state().setAlarmOn(false);
     clock->timeEvents->BeepActive = false;
 }
 

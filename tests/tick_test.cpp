@@ -10,6 +10,7 @@
 #include "ClockFace.h"
 #include "ClockServices.h"
 #include "ClockSettings.h"
+#include "ClockState.h"
 #include "SpeechAnnouncer.h"
 #include "TimeEvents.h"
 #include "TimeSource.h"
@@ -20,6 +21,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QMetaProperty>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,50 +40,23 @@ namespace {
 const QString kStubDir = QStringLiteral(HORALUX_TEST_SPEECH_STUB_DIR);
 const QDate kDay(2024, 5, 14);
 
-// The clock window as the time events see it, kept as plain values.
+// The clock window as the time events see it besides the clock's state,
+// kept as plain values.
 struct WindowModel : TimeEventsHost {
-    bool signalBox = false;
-    bool alarmBox = false;
     bool saver = false;
     QPoint cursorMovedTo{-1, -1};
     int limit = 16;
-    QString caption;
-    QString hint;
-    TColor fontColor = 0;
-    bool visible = false;
     bool open = false;
-    int height = 105;
     QString music;
-    int mode = 0;
     int run = 0;
     int shown = 0;
     QString switchHint = QStringLiteral("現在時刻");
 
-    bool timeSignalChecked() const override { return signalBox; }
-    bool alarmChecked() const override { return alarmBox; }
     bool screenSaverRunning() const override { return saver; }
     void moveCursorTo(QPoint p) override { cursorMovedTo = p; }
     int stripCharLimit() const override { return limit; }
-    QString panelCaption() const override { return caption; }
-    void setPanelCaption(const QString &c) override { caption = c; }
-    void setPanelHint(const QString &h) override { hint = h; }
-    void setPanelFontColor(TColor c) override { fontColor = c; }
-    bool panelVisible() const override { return visible; }
-    void showPanel() override
-    {
-        visible = true;
-        height = 105 + 16;
-    }
-    void hidePanel() override
-    {
-        visible = false;
-        height = 105;
-        caption.clear();
-    }
     bool panelOpen() const override { return open; }
     QString musicHint() const override { return music; }
-    int countMode() const override { return mode; }
-    void setCountMode(int m) override { mode = m; }
     int runSeconds() const override { return run; }
     void setRunSeconds(int s) override { run = s; }
     int shownSeconds() const override { return shown; }
@@ -119,6 +94,7 @@ protected:
         library.reset();
         settings = ClockSettings();
         window = WindowModel();
+        resetState();
         sound = FakeSound();
         beeper = FakeBeeper();
         clock.set(QDateTime(kDay, QTime(0, 0)));
@@ -127,8 +103,17 @@ protected:
         alarm = std::make_unique<FakePlayer>();
         music = std::make_unique<FakePlayer>();
         speech = std::make_unique<SpeechAnnouncer>(*library, settings, alarm.get(), music.get());
-        events = std::make_unique<TimeEvents>(settings, window, *alarm, *music, *speech,
+        events = std::make_unique<TimeEvents>(settings, state, window, *alarm, *music, *speech,
                                               ClockServices{clock, sound, beeper, desktop});
+    }
+
+    // A QObject cannot be assigned: every property goes back to a fresh one's.
+    void resetState()
+    {
+        const ClockState fresh;
+        const QMetaObject &meta = ClockState::staticMetaObject;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+            ASSERT_TRUE(meta.property(i).write(&state, meta.property(i).read(&fresh))) << meta.property(i).name();
     }
 
     // One tick at that time of the test day.
@@ -146,6 +131,7 @@ protected:
     // The time events ask the desktop nothing (the window host answers for it).
     X11Desktop::Desktop desktop;
     ClockSettings settings;
+    ClockState state;
     WindowModel window;
     std::unique_ptr<SpeechLibrary> library;
     std::unique_ptr<FakePlayer> alarm;
@@ -178,7 +164,7 @@ TEST_F(TickTest, TimeSignalPlaysTheSoundFileOnceAtTheFullHour)
     };
     for (const auto &row : rows) {
         SetUp();
-        window.signalBox = row.box;
+        state.setTimeSignalOn(row.box);
         for (const QTime &t : row.ticks)
             tickAt(t);
         EXPECT_EQ(sound.started.size(), row.plays) << row.name;
@@ -222,20 +208,19 @@ TEST_F(TickTest, StartInsideTheAlarmMinuteFiresAtOnceWithTheShortenedText)
     settings.almpath = path("alarm.wav");
     // 21 CP932 bytes: one ASCII letter, then ten double-byte characters.
     settings.scdmsg = QStringLiteral("A会議の資料を印刷する");
-    window.alarmBox = true;
+    state.setAlarmOn(true);
     window.limit = 16;
 
     tickAt(QTime(7, 30, 25));
-    EXPECT_TRUE(events->AlarmSoundActive);
+    EXPECT_TRUE(state.alarmSounding());
     ASSERT_TRUE(alarm->IsOpen());
     EXPECT_EQ(alarm->file(), settings.almpath);
     EXPECT_EQ(alarm->GetMode(), 2);
     // 16 bytes would end inside "刷": cut to 15 and marked.
-    EXPECT_EQ(window.caption, QStringLiteral("A会議の資料を印...")) << qPrintable(window.caption);
-    EXPECT_EQ(window.hint, settings.scdmsg);
-    EXPECT_EQ(window.fontColor, TimeEvents::kYellow);
-    EXPECT_TRUE(window.visible) << "the panel comes out while the alarm sounds";
-    EXPECT_EQ(window.height, 121);
+    EXPECT_EQ(state.panelCaption(), QStringLiteral("A会議の資料を印...")) << qPrintable(state.panelCaption());
+    EXPECT_EQ(state.panelHint(), settings.scdmsg);
+    EXPECT_EQ(state.panelColor(), TimeEvents::kYellow);
+    EXPECT_TRUE(state.panelShown()) << "the panel comes out while the alarm sounds";
     EXPECT_FALSE(events->BeepActive) << "beepsw is off";
 
     // Further ticks of the minute do not fire again and leave the sound alone.
@@ -243,17 +228,16 @@ TEST_F(TickTest, StartInsideTheAlarmMinuteFiresAtOnceWithTheShortenedText)
         tickAt(QTime(7, 30, 25, ms));
     EXPECT_EQ(alarm->opens.size(), 1u);
     EXPECT_EQ(alarm->GetMode(), 2);
-    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(state.panelShown());
 
     // The sound ends by itself: the next tick closes the player and the panel.
     alarm->finish();
     tickAt(QTime(7, 30, 25, 600));
     EXPECT_FALSE(alarm->IsOpen());
-    EXPECT_FALSE(events->AlarmSoundActive);
-    EXPECT_FALSE(window.visible);
-    EXPECT_EQ(window.height, 105);
-    EXPECT_TRUE(window.caption.isEmpty());
-    EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
+    EXPECT_FALSE(state.alarmSounding());
+    EXPECT_FALSE(state.panelShown());
+    EXPECT_TRUE(state.panelCaption().isEmpty());
+    EXPECT_EQ(state.panelColor(), TimeEvents::kWhite);
     tickAt(QTime(7, 30, 59));
     EXPECT_FALSE(alarm->IsOpen()) << "once per matching minute";
     EXPECT_EQ(alarm->opens.size(), 1u);
@@ -280,7 +264,7 @@ TEST_F(TickTest, AlarmNeedsItsBoxItsFileNameAndItsMinute)
         settings.min = 30;
         settings.beepSw = true;
         settings.almpath = row.almpath;
-        window.alarmBox = row.box;
+        state.setAlarmOn(row.box);
         tickAt(row.at);
         EXPECT_EQ(alarm->IsOpen(), row.fires) << row.name;
         EXPECT_EQ(alarm->opens.size(), row.fires ? 1u : 0u) << row.name;
@@ -293,7 +277,7 @@ TEST_F(TickTest, ScreenSaverMovesTheCursorWhenTheAlarmFires)
     settings.hour = 6;
     settings.min = 0;
     settings.almpath = path("alarm.wav");
-    window.alarmBox = true;
+    state.setAlarmOn(true);
     window.saver = true;
     tickAt(QTime(6, 0, 0));
     EXPECT_TRUE(events->screenSaverRunning);
@@ -307,7 +291,13 @@ TEST_F(TickTest, MissingAlarmFileBeeps27TimesAt700HzIn9Groups)
     settings.beepSw = true;
     settings.almpath = path("no such alarm.wav");
     settings.scdmsg = QStringLiteral("起床");
-    window.alarmBox = true;
+    state.setAlarmOn(true);
+    // The state starts white: the yellow must have been there and gone.
+    std::vector<TColor> colors{state.panelColor()};
+    QObject::connect(&state, &ClockState::panelChanged, [&] {
+        if (colors.back() != state.panelColor())
+            colors.push_back(state.panelColor());
+    });
 
     std::vector<int> beepTicks;
     int endTick = -1;
@@ -317,8 +307,9 @@ TEST_F(TickTest, MissingAlarmFileBeeps27TimesAt700HzIn9Groups)
         tickAt(t);
         if (tick == 0) {
             EXPECT_FALSE(alarm->IsOpen()) << "nothing sounds";
-            EXPECT_FALSE(window.visible) << "the panel is hidden again on the same tick";
-            EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
+            EXPECT_FALSE(state.panelShown()) << "the panel is hidden again on the same tick";
+            EXPECT_EQ(state.panelColor(), TimeEvents::kWhite);
+            EXPECT_EQ(colors, (std::vector<TColor>{TimeEvents::kWhite, TimeEvents::kYellow, TimeEvents::kWhite}));
         }
         if (beeper.tones.size() > before)
             beepTicks.push_back(tick);
@@ -344,19 +335,19 @@ TEST_F(TickTest, AlarmPausesRunningMusicAndResumesItWithItsTitle)
 {
     ASSERT_TRUE(music->Open(path("music.wav"), true));
     ASSERT_TRUE(music->Play());
-    window.caption = QStringLiteral("曲のタイトル");
+    state.setPanelCaption(QStringLiteral("曲のタイトル"));
     window.music = QStringLiteral("曲のタイトル|曲のタイトル\nアーティスト");
     settings.hour = 12;
     settings.min = 0;
     settings.almpath = path("alarm.wav");
     settings.scdmsg = QStringLiteral("昼休み");
-    window.alarmBox = true;
+    state.setAlarmOn(true);
 
     tickAt(QTime(12, 0, 0));
     EXPECT_EQ(music->GetMode(), 1) << "paused while the alarm sounds";
-    EXPECT_EQ(window.caption, QStringLiteral("昼休み"));
-    EXPECT_EQ(window.fontColor, TimeEvents::kYellow);
-    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(state.panelCaption(), QStringLiteral("昼休み"));
+    EXPECT_EQ(state.panelColor(), TimeEvents::kYellow);
+    EXPECT_TRUE(state.panelShown());
     tickAt(QTime(12, 0, 0, 100));
     EXPECT_EQ(music->GetMode(), 1) << "still paused while the alarm sounds";
 
@@ -364,9 +355,9 @@ TEST_F(TickTest, AlarmPausesRunningMusicAndResumesItWithItsTitle)
     tickAt(QTime(12, 0, 0, 200));
     EXPECT_FALSE(alarm->IsOpen());
     EXPECT_EQ(music->GetMode(), 2) << "the music goes on";
-    EXPECT_EQ(window.caption, QStringLiteral("曲のタイトル"));
-    EXPECT_EQ(window.hint, QStringLiteral("曲のタイトル\nアーティスト"));
-    EXPECT_EQ(window.fontColor, TimeEvents::kWhite);
+    EXPECT_EQ(state.panelCaption(), QStringLiteral("曲のタイトル"));
+    EXPECT_EQ(state.panelHint(), QStringLiteral("曲のタイトル\nアーティスト"));
+    EXPECT_EQ(state.panelColor(), TimeEvents::kWhite);
 }
 
 TEST_F(TickTest, AlarmKeepsMusicThatWasAlreadyPausedQuiet)
@@ -380,7 +371,7 @@ TEST_F(TickTest, AlarmKeepsMusicThatWasAlreadyPausedQuiet)
     settings.hour = 12;
     settings.min = 0;
     settings.almpath = path("alarm.wav");
-    window.alarmBox = true;
+    state.setAlarmOn(true);
     tickAt(QTime(12, 0, 0));
     ASSERT_TRUE(alarm->IsOpen());
     EXPECT_EQ(music->GetMode(), 1);
@@ -402,16 +393,16 @@ TEST_F(TickTest, SwitchingTheAlarmBoxOffStopsASoundingAlarm)
     settings.min = 0;
     settings.almpath = path("alarm.wav");
     settings.scdmsg = QStringLiteral("起床");
-    window.alarmBox = true;
+    state.setAlarmOn(true);
     tickAt(QTime(7, 0, 0));
     ASSERT_TRUE(alarm->IsOpen());
-    window.alarmBox = false;
+    state.setAlarmOn(false);
     events->checkBoxClick(false);
     EXPECT_FALSE(alarm->IsOpen());
     EXPECT_EQ(alarm->closes, 1);
     tickAt(QTime(7, 0, 0, 100));
-    EXPECT_FALSE(window.visible);
-    EXPECT_FALSE(events->AlarmSoundActive);
+    EXPECT_FALSE(state.panelShown());
+    EXPECT_FALSE(state.alarmSounding());
 
     // The time-signal box stops the system sound instead.
     events->playSoundFile(path("alarm.wav"), false);
@@ -423,7 +414,7 @@ TEST_F(TickTest, SwitchingTheAlarmBoxOffStopsASoundingAlarm)
 
 TEST_F(TickTest, TrialPlayStartsAndStopsTheAlarmPlayerWithoutTouchingTheMusicTitle)
 {
-    window.caption = QStringLiteral("曲のタイトル");
+    state.setPanelCaption(QStringLiteral("曲のタイトル"));
     events->trialPlay(path("missing.wav"));
     EXPECT_FALSE(alarm->IsOpen());
     events->trialPlay(path("alarm.wav"));
@@ -440,7 +431,7 @@ TEST_F(TickTest, TrialPlayStartsAndStopsTheAlarmPlayerWithoutTouchingTheMusicTit
     alarm->finish();
     tickAt(QTime(10, 0, 30, 100));
     EXPECT_FALSE(alarm->IsOpen());
-    EXPECT_EQ(window.caption, QStringLiteral("曲のタイトル"));
+    EXPECT_EQ(state.panelCaption(), QStringLiteral("曲のタイトル"));
 
     EXPECT_FALSE(events->playAlarmFile(path("missing.wav")));
     EXPECT_FALSE(alarm->IsOpen());
@@ -461,7 +452,7 @@ protected:
         TickTest::SetUp();
         ASSERT_TRUE(library->load(kStubDir));
         settings.timemax = 10;
-        window.mode = 2;
+        state.setCountMode(2);
     }
 
     QStringList spoken()
@@ -551,7 +542,7 @@ TEST_F(CountTimerTest, NothingOutsideTheCountTimerOrWithoutASetTime)
         int timemax;
     } rows[] = {{"current time", 0, 10}, {"uptime", 1, 10}, {"no set time", 2, 0}};
     for (const auto &row : rows) {
-        window.mode = row.mode;
+        state.setCountMode(row.mode);
         settings.timemax = row.timemax;
         countAt(10);
         countAt(20);
@@ -579,7 +570,7 @@ TEST_F(TickTest, CurrentTimeButtonCyclesTimeUptimeCountTimer)
     settings.timemax = 3725;
     window.run = 42;
     events->switchButtonClick();
-    EXPECT_EQ(window.mode, 1);
+    EXPECT_EQ(state.countMode(), 1);
     EXPECT_EQ(window.switchHint, "経過時間");
     const qint64 uptime = MachineFacts::uptimeMs() / 1000;
     EXPECT_GT(uptime, 0);
@@ -589,12 +580,12 @@ TEST_F(TickTest, CurrentTimeButtonCyclesTimeUptimeCountTimer)
     EXPECT_EQ(window.run, 42) << "the right button resets only the count timer";
 
     events->switchButtonClick();
-    EXPECT_EQ(window.mode, 2);
+    EXPECT_EQ(state.countMode(), 2);
     EXPECT_EQ(window.shown, 42);
     EXPECT_EQ(window.switchHint, "カウントタイマー\n1時間2分5秒");
 
     events->switchButtonClick();
-    EXPECT_EQ(window.mode, 0);
+    EXPECT_EQ(state.countMode(), 0);
     EXPECT_EQ(window.switchHint, "現在時刻");
 }
 
@@ -641,7 +632,7 @@ TEST_F(TickTest, EverySplitOfTheCountRestartsItAt100Hours)
         SCOPED_TRACE(r.name);
         SetUp();
         settings.timemax = 10;
-        window.mode = r.mode;
+        state.setCountMode(r.mode);
         window.shown = r.shown;
         window.run = r.run;
         tickAt(QTime(9, 0, 0));

@@ -54,7 +54,7 @@ TEST_F(TickWindowTest, AlarmShowsTheScheduleTextOnTheBottomPanelWhileItSounds)
     dlg->settings.min = 30;
     dlg->settings.almpath = dir.filePath("alarm.wav");
     dlg->settings.scdmsg = QStringLiteral("朝の会議は第二会議室で九時から");
-    dlg->NewCheckBox2->SetChecked(true);
+    dlg->state().setAlarmOn(true);
     dlg->Timer1Timer();
     EXPECT_TRUE(dlg->Panel1->isHidden());
 
@@ -85,12 +85,12 @@ TEST_F(TickWindowTest, AlarmBoxClickStopsTheAlarm)
     dlg->settings.hour = 7;
     dlg->settings.min = 30;
     dlg->settings.almpath = dir.filePath("alarm.wav");
-    dlg->NewCheckBox2->SetChecked(true);
+    dlg->state().setAlarmOn(true);
     time.source().set(QDateTime(kDay, QTime(7, 30, 0)));
     dlg->Timer1Timer();
     ASSERT_TRUE(dlg->Dx8Player1->IsOpen());
     QTest::mouseClick(dlg->NewCheckBox2, Qt::LeftButton);
-    EXPECT_FALSE(dlg->NewCheckBox2->Checked());
+    EXPECT_FALSE(dlg->state().alarmOn());
     EXPECT_FALSE(dlg->Dx8Player1->IsOpen());
 }
 
@@ -99,21 +99,21 @@ TEST_F(TickWindowTest, CurrentTimeButtonCyclesAndTheRightButtonRestartsTheCount)
     dlg->settings.timemax = 90;
     dlg->face.runSeconds = 75;
     QTest::mouseClick(dlg->SwitchButton2, Qt::LeftButton);
-    EXPECT_EQ(dlg->CountMode, 1);
+    EXPECT_EQ(dlg->state().countMode(), 1);
     EXPECT_EQ(dlg->SwitchButton2->toolTip(), "経過時間");
     QTest::mouseClick(dlg->SwitchButton2, Qt::LeftButton);
-    EXPECT_EQ(dlg->CountMode, 2);
+    EXPECT_EQ(dlg->state().countMode(), 2);
     EXPECT_EQ(dlg->face.shownSeconds, 75);
     EXPECT_EQ(dlg->SwitchButton2->toolTip(), "カウントタイマー\n1分30秒");
 
     QTest::mousePress(dlg->SwitchButton2, Qt::RightButton);
     QTest::mouseRelease(dlg->SwitchButton2, Qt::RightButton);
-    EXPECT_EQ(dlg->CountMode, 2) << "the right button does not switch";
+    EXPECT_EQ(dlg->state().countMode(), 2) << "the right button does not switch";
     EXPECT_EQ(dlg->face.runSeconds, 0);
     EXPECT_EQ(dlg->face.shownSeconds, 0);
 
     QTest::mouseClick(dlg->SwitchButton2, Qt::LeftButton);
-    EXPECT_EQ(dlg->CountMode, 0);
+    EXPECT_EQ(dlg->state().countMode(), 0);
     EXPECT_EQ(dlg->SwitchButton2->toolTip(), "現在時刻");
 
     dlg->OverCurrentTimeButton = false;
@@ -133,7 +133,7 @@ TEST_F(TickWindowTest, TheTitleStripsReadingRestartsTheCountAt100Hours)
     };
     for (const Row &r : {Row{"count timer", 2, 0}, Row{"uptime", 1, 360007}}) {
         SCOPED_TRACE(r.name);
-        dlg->CountMode = r.mode;
+        dlg->state().setCountMode(r.mode);
         dlg->face.shownSeconds = 360007;
         dlg->face.runSeconds = 360007;
         dlg->UpdateTitleStrip();

@@ -1,5 +1,7 @@
 #include "MusicControlPanel.h"
 
+#include "ClockState.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
@@ -125,8 +127,21 @@ bool TMusicControlPanel::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-bool TMusicControlPanel::alarmSoundActive() const { return m_window.alarmSoundActive && m_window.alarmSoundActive(); }
+bool TMusicControlPanel::alarmSoundActive() const { return m_window.state && m_window.state->alarmSounding(); }
 int TMusicControlPanel::stripCharLimit() const { return m_window.stripCharLimit ? m_window.stripCharLimit() : 16; }
-void TMusicControlPanel::setPanelCaption(const QString &caption) { m_panel1->setText(caption); }
-void TMusicControlPanel::setPanelHint(const QString &hint) { m_panel1->setToolTip(hint); }
+void TMusicControlPanel::setPanelCaption(const QString &caption)
+{
+    if (m_window.state)
+        m_window.state->setPanelCaption(caption);
+    else
+        m_panel1->setText(caption);
+}
+
+void TMusicControlPanel::setPanelHint(const QString &hint)
+{
+    if (m_window.state)
+        m_window.state->setPanelHint(hint);
+    else
+        m_panel1->setToolTip(hint);
+}
 void TMusicControlPanel::letMessagesRun() { QCoreApplication::processEvents(); }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class ClockState;
 class QFrame;
 class QLabel;
 class QToolButton;
@@ -33,9 +34,10 @@ private:
     QToolButton *m_next = nullptr;
 };
 
-// What the clock window lends its music controls.
+// What the clock window lends its music controls: the clock's state (the
+// alarm's text and the panel's caption and hint) and the panel's width in bytes.
 struct MusicPanelWindow {
-    std::function<bool()> alarmSoundActive;
+    ClockState *state = nullptr;
     std::function<int()> stripCharLimit;
 };
 
