@@ -17,7 +17,7 @@
 #include "options/OptionExchange.h"
 #include "shell/AboutDialog.h"
 #include "options/TimeCountThread.h"
-#include "platform/InputWatch.h"
+#include "RestingMode.h"
 #include "platform/MachineFacts.h"
 #include "platform/X11Desktop.h"
 
@@ -42,159 +42,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// r less c: up to four rectangles (above, below, left, right of c).
-int subtract(QRect r, QRect c, QRect *out)
-{
-    c &= r;
-    if (c.isEmpty()) {
-        out[0] = r;
-        return 1;
-    }
-    int n = 0;
-    if (c.top() > r.top())
-        out[n++] = QRect(r.left(), r.top(), r.width(), c.top() - r.top());
-    if (c.bottom() < r.bottom())
-        out[n++] = QRect(r.left(), c.bottom() + 1, r.width(), r.bottom() - c.bottom());
-    if (c.left() > r.left())
-        out[n++] = QRect(r.left(), c.top(), c.left() - r.left(), c.height());
-    if (c.right() < r.right())
-        out[n++] = QRect(c.right() + 1, c.top(), r.right() - c.right(), c.height());
-    return n;
-}
-
-} // namespace
-
-bool TFaceImage::beginDirect()
-{
-    // Qt's repaint round (paint event, region arithmetic, backing store,
-    // its flush) touches far more code and memory than the few rows a
-    // resting second changes, and at rest that is what costs.
-    QWidget *top = window();
-    QWindow *handle = top->windowHandle();
-    m_direct = !bitmap.isNull() && parentWidget() == top && handle && handle->isExposed() &&
-               handle->devicePixelRatio() == 1.0 && !top->graphicsEffect() && !graphicsEffect() &&
-               children().isEmpty() && bitmap.format() == QImage::Format_RGB32;
-    if (m_direct) {
-        handle->installEventFilter(this);
-        // The window's own id: QWidget::winId() can name a native window
-        // already replaced. A window made anew is hidden and shown first,
-        // which ends the direct way.
-        m_directWindow = handle->winId();
-        m_directAt = pos();
-    }
-    return m_direct;
-}
-
-void TFaceImage::moveEvent(QMoveEvent *event)
-{
-    m_directAt = pos();
-    QWidget::moveEvent(event);
-}
-
-void TFaceImage::endDirect()
-{
-    if (QWindow *handle = window()->windowHandle())
-        handle->removeEventFilter(this);
-    m_direct = false;
-    if (!m_sentDirect.isEmpty())
-        update(m_sentDirect);
-    m_sentDirect = QRect();
-}
-
-bool TFaceImage::eventFilter(QObject *watched, QEvent *event)
-{
-    // Qt shows an exposed window from its own copy: what went past it is
-    // painted into that copy first. A window changed otherwise takes Qt's
-    // way until the next rest.
-    if (X11Desktop::qtRepaintsAfter(event)) {
-        if (!m_sentDirect.isEmpty())
-            update(m_sentDirect);
-        m_sentDirect = QRect();
-        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed())
-            m_direct = false;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TFaceImage::presentDirect(std::span<const QRect> parts, std::span<const QRect> leave)
-{
-    if (!m_direct)
-        return false;
-    const QPoint at = m_directAt;
-    // Controls over the face, in the face's coordinates.
-    constexpr int MostOver = 16;
-    QRect over[MostOver];
-    int overCount = 0;
-    // The face is a child of the window itself (beginDirect made sure).
-    const QObjectList &siblings = parent()->children();
-    for (qsizetype i = siblings.indexOf(this) + 1; i > 0 && i < siblings.size(); ++i) {
-        // Not qobject_cast: its class checks fetch code of every control's class each second.
-        const QObject *o = siblings.at(i);
-        if (!o->isWidgetType())
-            continue;
-        const auto *w = static_cast<const QWidget *>(o);
-        if (!w->isVisible())
-            continue;
-        const QRect g = w->geometry().translated(-at) & bitmap.rect();
-        if (g.isEmpty())
-            continue;
-        if (overCount == MostOver)
-            return false;
-        over[overCount++] = g;
-    }
-    const unsigned long win = m_directWindow;
-    for (const QRect &part : parts) {
-        // Each control cuts at most four pieces from each piece.
-        QRect pieces[64];
-        int count = 0;
-        if (const QRect r = part & bitmap.rect(); !r.isEmpty())
-            pieces[count++] = r;
-        for (int o = 0; o < overCount && count > 0; ++o) {
-            QRect next[64];
-            int kept = 0;
-            for (int i = 0; i < count; ++i) {
-                const QRect covered = pieces[i] & over[o];
-                if (covered.isEmpty() || kept > 60) {
-                    next[kept++] = pieces[i];
-                    continue;
-                }
-                if (std::none_of(leave.begin(), leave.end(), [&](const QRect &l) { return l.contains(covered); }))
-                    update(covered);
-                kept += subtract(pieces[i], over[o], next + kept);
-            }
-            std::copy(next, next + kept, pieces);
-            count = kept;
-        }
-        for (int i = 0; i < count; ++i) {
-            if (X11Desktop::putPixels(win, bitmap, pieces[i], pieces[i].topLeft() + at))
-                m_sentDirect |= pieces[i];
-            else
-                update(pieces[i]);
-        }
-    }
-    return true;
-}
-
-void TFaceImage::paintEvent(QPaintEvent *event)
-{
-    // Only what changed, rectangle by rectangle: a copy under one rectangle
-    // is a plain row copy, while one under a ragged clip goes through span
-    // blending and, past some 96 rows, wakes Qt's helper threads.
-    QPainter p(this);
-    for (const QRect &r : event->region()) {
-        p.setClipRect(r);
-        p.drawImage(r.topLeft(), bitmap, r);
-    }
-    // Start-up time probe for the benchmarks.
-    static bool reported = qEnvironmentVariableIsEmpty("HORALUX_REPORT_FIRST_FRAME");
-    if (!reported && !bitmap.isNull()) {
-        reported = true;
-        std::fprintf(stderr, "first frame: %lld ms\n", static_cast<long long>(MachineFacts::processAgeMs()));
-    }
-}
 
 TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &programDir, QWidget *parent,
                                  const QString &executablePath)
@@ -272,9 +119,7 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::Timer1Timer);
     connect(Timer1, &QTimer::timeout, this, &TVennicClockDlg::considerRest);
-    m_restTimer = std::make_unique<WakeTimer>([this] { restingWake(); });
-    m_restClock.start();
-    m_inputWatch = new InputWatch(this);
+    m_rest = new RestingMode(*this, m_services.desktop, m_services.time, this);
     // A resting pointer step is skipped while the desk stays as it was.
     const auto deskChanged = [this] { ++m_deskGeneration; };
     const auto watchScreen = [this, deskChanged](QScreen *screen) {
@@ -289,7 +134,6 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
     });
     connect(qApp, &QGuiApplication::screenRemoved, this, deskChanged);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, deskChanged);
-    connect(m_inputWatch, &InputWatch::activity, this, [this] { endRest(true); });
     m_fadeTimer = new QTimer(this);
     m_fadeTimer->setInterval(100);
     connect(m_fadeTimer, &QTimer::timeout, this, [this] { behaviour.fadeTimerTick(); });
@@ -410,7 +254,7 @@ void TVennicClockDlg::FormCloseQuery()
 {
     if (m_heartbeat)
         m_heartbeat->requestStop();
-    endRest(false);
+    m_rest->leave(false);
     settings.anaxy = ClockSettings::packPosition(x(), y());
     settings.timeSignal = m_state.timeSignalOn();
     settings.alarmSw = m_state.alarmOn();
@@ -431,7 +275,7 @@ void TVennicClockDlg::FormDestroy()
         m_heartbeat.reset(); // joins: the thread never waits on this thread after a stop
     }
     m_closed = true;
-    endRest(false);
+    m_rest->leave(false);
     Timer1->stop();
     if (titleStrip)
         titleStrip->destroyStrip();
@@ -577,18 +421,9 @@ bool TVennicClockDlg::DrawFace(bool forced)
     // Resting, the face goes out by itself; awake, Qt paints as usual.
     const QRect whole = face.changedRect();
     const std::span<const QRect> parts = face.dialCopied() ? face.changedParts() : std::span<const QRect>(&whole, 1);
-    if (m_resting && Image1->presentDirect(parts, std::span<const QRect>(leave, left))) {
-        // A resting wake sends them with the strip's, at its end.
-        if (!m_inRestingWake)
-            X11Desktop::flushPixels();
-    } else {
-        QRegion region;
-        for (const QRect &r : parts)
-            region += r;
-        for (int i = 0; i < left; ++i)
-            region -= leave[i];
-        Image1->update(region);
-    }
+    // A resting wake sends the rows with the strip's, at its end.
+    if (Image1->present(parts, std::span<const QRect>(leave, left)) && !m_rest->inWake())
+        X11Desktop::flushPixels();
     emit faceDrawn();
     return true;
 }
@@ -599,7 +434,7 @@ void TVennicClockDlg::HeartbeatRun()
     UpdateTitleStrip();
 }
 
-bool TVennicClockDlg::atRest()
+bool TVennicClockDlg::mayRest()
 {
     // A step that changed nothing, with the pointer where it was.
     const auto key = behaviour.restKey();
@@ -625,105 +460,70 @@ bool TVennicClockDlg::atRest()
     return true;
 }
 
-void TVennicClockDlg::considerRest()
+void TVennicClockDlg::considerRest() { m_rest->consider(m_shown && !m_closed); }
+
+void TVennicClockDlg::setTicking(bool ticking)
 {
-    if (m_resting || !m_inputWatch->available() || !m_shown || m_closed)
+    if (ticking && m_closed)
         return;
-    if (m_rhythm.tick(atRest()))
-        beginRest();
+    if (ticking)
+        Timer1->start();
+    else
+        Timer1->stop();
+    if (m_heartbeat)
+        m_heartbeat->setPaused(!ticking);
 }
 
-void TVennicClockDlg::beginRest()
+unsigned long TVennicClockDlg::windowToWatch()
 {
-    m_resting = true;
-    Timer1->stop();
-    if (m_heartbeat)
-        m_heartbeat->setPaused(true);
     // The strip's window, or the foreground window that may become one (a
     // title it gets).
-    unsigned long watched = 0;
-    if (settings.titlebar & ClockSettings::TitleShowInfo)
-        watched = titleStrip->target() ? titleStrip->target() : m_services.desktop.activeWindow();
-    m_inputWatch->arm(watched);
-    // What changed while the watch was being set up would go unseen: look once more.
-    if (settings.titlebar & ClockSettings::TitleShowInfo) {
-        titleStrip->track();
-        if (!titleStrip->settled() || titleStrip->foregroundChanged()) {
-            endRest(false);
-            return;
-        }
-    }
-    titleStrip->setQuiet(m_inputWatch->armed());
-    Image1->beginDirect();
-    m_rhythm.beatAt(m_restClock.elapsed());
-    askPointerAhead();
-    scheduleRestingWake();
+    if (!(settings.titlebar & ClockSettings::TitleShowInfo))
+        return 0;
+    return titleStrip->target() ? titleStrip->target() : m_services.desktop.activeWindow();
 }
 
-void TVennicClockDlg::scheduleRestingWake()
+bool TVennicClockDlg::stillSettled()
 {
-    const int msInSecond = m_services.time.msInSecond();
+    if (!(settings.titlebar & ClockSettings::TitleShowInfo))
+        return true;
+    titleStrip->track();
+    return titleStrip->settled() && !titleStrip->foregroundChanged();
+}
+
+void TVennicClockDlg::restBegins(bool watchArmed)
+{
+    titleStrip->setQuiet(watchArmed);
+    Image1->beginDirect();
+}
+
+void TVennicClockDlg::restEnds()
+{
+    Image1->endDirect();
+    titleStrip->setQuiet(false);
+}
+
+void TVennicClockDlg::advanceBeats(int beats)
+{
+    face.passCalls(beats - 1, ModeFlag);
+    DrawFace(false);
+    Timer1Timer();
+    // Without the strip there is nothing to compose (turning it off wakes the clock).
+    if (settings.titlebar & ClockSettings::TitleShowInfo)
+        titleStrip->composeResting(titleStripClock(), beats);
+}
+
+int TVennicClockDlg::beatsToNextEvent() const
+{
     int event = ModeFlag ? face.callsUntilFlip() : 0;
     if (const int rotation = titleStrip->beatsToRotation(); rotation > 0)
         event = event > 0 ? std::min(event, rotation) : rotation;
-    m_restTimer->start(int(m_rhythm.nextWakeIn(m_restClock.elapsed(), msInSecond, event)));
+    return event;
 }
 
-void TVennicClockDlg::restingWake()
+void TVennicClockDlg::reactToInput()
 {
-    if (!m_resting)
-        return;
-    const int beats = m_rhythm.takeBeats(m_restClock.elapsed());
-    m_inRestingWake = true;
-    {
-        // The few questions of a resting clock go over the watch's own connection.
-        X11Desktop::Desktop::AskOn quiet(m_services.desktop, m_inputWatch->connection());
-        const TimeSource::Held oneMoment;
-        face.passCalls(beats - 1, ModeFlag);
-        DrawFace(false);
-        Timer1Timer();
-        // Without the strip there is nothing to compose (turning it off wakes the clock).
-        if (settings.titlebar & ClockSettings::TitleShowInfo)
-            titleStrip->composeResting(titleStripClock(), beats);
-    }
-    // The face's rows and the strip's go out together.
-    m_inRestingWake = false;
-    X11Desktop::flushPixels();
-    m_inputWatch->questionsDone();
-    if (!atRest()) {
-        endRest(false);
-        return;
-    }
-    askPointerAhead();
-    scheduleRestingWake();
-}
-
-void TVennicClockDlg::askPointerAhead()
-{
-    // Only a warp moves the pointer without waking the clock: it is seen a
-    // wake later, and no wake waits for the server's answer or is woken by it.
-    m_services.desktop.askPointer(m_inputWatch->unwatchedConnection());
-}
-
-void TVennicClockDlg::endRest(bool input)
-{
-    m_rhythm.wake();
-    if (!m_resting)
-        return;
-    m_resting = false;
-    m_restTimer->stop();
-    Image1->endDirect();
-    // Awake, the pointer is asked afresh.
-    m_services.desktop.dropAskedPointer();
-    m_inputWatch->disarm();
-    titleStrip->setQuiet(false);
-    if (m_closed)
-        return;
-    Timer1->start();
-    if (m_heartbeat)
-        m_heartbeat->setPaused(false);
-    // React now, not at the next tick.
-    if (input)
+    if (!m_closed)
         Timer1Timer();
 }
 
@@ -782,7 +582,7 @@ void TVennicClockDlg::Timer1Timer()
     // events wait for a new minute, and so does the weekday's colour.
     const QDateTime now = m_services.time.now();
     const int minute = now.time().minute();
-    if (!m_resting || minute != m_eventsMinute || m_state.countMode() == 2) {
+    if (!m_rest->resting() || minute != m_eventsMinute || m_state.countMode() == 2) {
         timeEvents->tick();
         WeekdayColor = FaceDrawing::weekdayColor(now.date());
         m_eventsMinute = minute;
@@ -804,7 +604,7 @@ void TVennicClockDlg::Timer1Timer()
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     // A resting clock plays nothing.
-    if (!m_resting)
+    if (!m_rest->resting())
         music->AdvanceOnEnd();
     titleStrip->track();
 }
@@ -827,7 +627,7 @@ void TVennicClockDlg::MouseStep()
     // Resting, with the pointer, the window and the desk as the last step
     // found them, this step would find the same (the clock rests only once
     // its steps change nothing). Raising over other windows still looks.
-    if (m_resting && ptr == m_pointer && geometry() == m_stepGeometry && m_deskSeen == m_deskGeneration &&
+    if (m_rest->resting() && ptr == m_pointer && geometry() == m_stepGeometry && m_deskSeen == m_deskGeneration &&
         !settings.topwnd)
         return;
     m_stepGeometry = geometry();
@@ -934,7 +734,7 @@ bool TVennicClockDlg::eventFilter(QObject *watched, QEvent *event)
 void TVennicClockDlg::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange) {
-        endRest(false);
+        m_rest->leave(false);
         if (isActiveWindow())
             behaviour.activated();
         else
@@ -1001,7 +801,7 @@ void TVennicClockDlg::FileMessage(const QByteArray &data)
     const int zero = data.indexOf('\0');
     FileMessageText = QString::fromUtf8(zero >= 0 ? data.left(zero) : data);
     behaviour.fileMessagePending = true;
-    endRest(false);
+    m_rest->leave(false);
     PlaySoundFile(folders.notifySound(), false);
 }
 

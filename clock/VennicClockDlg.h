@@ -5,11 +5,11 @@
 #include "ClockLayout.h"
 #include "ClockServices.h"
 #include "ClockState.h"
+#include "FaceImage.h"
 #include "ClockSettings.h"
 #include "Folders.h"
-#include "IdleRhythm.h"
+#include "RestingMode.h"
 #include "options/TimeZones.h"
-#include "WakeTimer.h"
 #include "WindowBehaviour.h"
 #include "controls/NewCheckBox.h"
 #include "controls/SwitchButton.h"
@@ -35,7 +35,6 @@ class MusicControl;
 class TMusicControlPanel;
 class TShellLink;
 class TTimeCountThread;
-class InputWatch;
 class TimeEvents;
 class TimeEventsWindowHost;
 class TitleStripTracker;
@@ -46,40 +45,8 @@ namespace horalux::platform {
 class SpeechLibrary;
 }
 
-// Displays the face bitmap over the whole client area.
-class TFaceImage : public QWidget {
-    Q_OBJECT
-public:
-    explicit TFaceImage(QWidget *parent) : QWidget(parent) {}
-    QImage bitmap;
-    // While the clock rests, the few changed rows of a second go straight
-    // to the window, past Qt's repaint round and its backing store. False
-    // when the window cannot take them so (Qt must paint it all).
-    bool beginDirect();
-    // Qt repaints what went past it, so that its own copy is whole again.
-    void endDirect();
-    // These parts of the bitmap to the screen, after what Qt sent before
-    // (X11Desktop::flushPixels() sends them on); under a widget over the
-    // face Qt paints them, except under one in `leave` (unchanged there).
-    // False, with nothing sent, when direct sending is off.
-    bool presentDirect(std::span<const QRect> parts, std::span<const QRect> leave);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void moveEvent(QMoveEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    bool m_direct = false;
-    // Where direct pixels go, found when the direct way begins.
-    unsigned long m_directWindow = 0;
-    QPoint m_directAt;
-    // What went past Qt since it last painted.
-    QRect m_sentDirect;
-};
-
 // The clock window.
-class TVennicClockDlg : public QWidget, private WindowBehaviourHost {
+class TVennicClockDlg : public QWidget, private WindowBehaviourHost, private RestingHost {
     Q_OBJECT
     // First: the face and the time events are built with them.
     ClockServices m_services;
@@ -123,7 +90,7 @@ public:
     void HeartbeatRun();
     // Resting: the tick and the heartbeat stopped while nothing can change
     // but the time; woken by input anywhere, a file message, or the time.
-    bool resting() const { return m_resting; }
+    bool resting() const { return m_rest->resting(); }
 
     // Current-time button and the on/off boxes.
     void SwitchButton2Click();
@@ -233,13 +200,7 @@ protected:
 
 private:
     FaceInputs faceInputs() const;
-    bool atRest();
     void considerRest();
-    void beginRest();
-    void restingWake();
-    void scheduleRestingWake();
-    void endRest(bool input);
-    void askPointerAhead();
     void placeControls();
     void buildPopupMenu();
     void setPanelShown(bool shown);
@@ -266,6 +227,17 @@ private:
     void hideMusicControls() override;
     void raiseWithoutActivating() override;
 
+    // RestingHost
+    bool mayRest() override;
+    void setTicking(bool ticking) override;
+    unsigned long windowToWatch() override;
+    bool stillSettled() override;
+    void restBegins(bool watchArmed) override;
+    void restEnds() override;
+    void advanceBeats(int beats) override;
+    int beatsToNextEvent() const override;
+    void reactToInput() override;
+
     QTimer *m_fadeTimer = nullptr; // identifier 1100 of the original
     bool m_fading = false;
     // The strip's cities as parsed from the settings' bytes.
@@ -281,13 +253,8 @@ private:
     QPoint m_dragOffset;
 
     std::unique_ptr<TTimeCountThread> m_heartbeat;
-    // Rest.
-    InputWatch *m_inputWatch = nullptr;
-    std::unique_ptr<WakeTimer> m_restTimer;
-    QElapsedTimer m_restClock;
-    IdleRhythm m_rhythm;
-    bool m_resting = false;
-    bool m_inRestingWake = false;
+    // The resting mode; the pointer step's memory of what it last saw.
+    RestingMode *m_rest = nullptr;
     PointerState m_pointer;
     // What the last pointer step saw besides the pointer; the desk's
     // screens and work area count their changes.

@@ -211,6 +211,7 @@ TEST(ClockWindowLayered, ComingBackFromHiddenBlendsInThenFadesDownToItsAlpha)
     const auto top = std::find(blendStart, seen.end(), 255);
     ASSERT_NE(top, seen.end()) << "the blend ends opaque; seen: " << trace;
     EXPECT_TRUE(std::is_sorted(top, seen.end(), std::greater<int>())) << trace;
-    // The fade's own steps are seen after the blend, 15 apart.
-    EXPECT_NE(std::find(top, seen.end(), 240), seen.end()) << trace;
+    // After the blend only the fade's own steps (255 − 15 n) are seen, some on the way down.
+    EXPECT_TRUE(std::all_of(top, seen.end(), [](int a) { return (255 - a) % 15 == 0; })) << trace;
+    EXPECT_GE(std::count_if(top, seen.end(), [](int a) { return a < 255 && a > 150; }), 1) << trace;
 }
