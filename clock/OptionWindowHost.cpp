@@ -67,7 +67,7 @@ horalux::platform::RegistryRoot &OptionWindowHost::localMachine()
 void OptionWindowHost::optionDialogChanged(TOptionDlg *dialog)
 {
     m_window.OptionDlg = dialog;
-    m_window.DialogOpen = dialog != nullptr;
+    m_window.behaviour.DialogOpen = dialog != nullptr;
     // The playlist and history editor fills the dialog's panel.
     if (dialog)
         TPlayListEditor::Attach(*dialog, {m_window.folders.playDir, m_window.music});

@@ -378,15 +378,15 @@ void TVennicClockDlg::ApplyColorScheme(int n)
 FaceInputs TVennicClockDlg::faceInputs() const
 {
     FaceInputs in;
-    in.modeFlag = ModeFlag;
+    in.modeFlag = behaviour.ModeFlag;
     in.releaseKeys = settings.keyhot;
-    in.normalDisplayChecked = NormalDisplayChecked;
-    in.proximityLevel = ProximityLevel;
+    in.normalDisplayChecked = behaviour.NormalDisplayChecked;
+    in.proximityLevel = behaviour.ProximityLevel;
     in.day = settings.day;
     in.lang = settings.lang;
     in.szmg = settings.szmg;
     in.countMode = m_state.countMode();
-    in.overCurrentTimeButton = OverCurrentTimeButton;
+    in.overCurrentTimeButton = behaviour.OverCurrentTimeButton;
     in.scheme = settings.anacolorNo;
     in.highColor = highColor();
     in.weekdayColor = WeekdayColor;
@@ -445,7 +445,7 @@ bool TVennicClockDlg::mayRest()
         return false;
     if (m_blend && m_blend->state() == QAbstractAnimation::Running)
         return false;
-    if (DialogOpen || OptionDlg || behaviour.MenuOpen || behaviour.fileMessagePending)
+    if (behaviour.DialogOpen || OptionDlg || behaviour.MenuOpen || behaviour.fileMessagePending)
         return false;
     // The strip follows other windows: it rests once it stays where it is;
     // the watch wakes the clock when its window moves or another takes the
@@ -505,7 +505,7 @@ void TVennicClockDlg::restEnds()
 
 void TVennicClockDlg::advanceBeats(int beats)
 {
-    face.passCalls(beats - 1, ModeFlag);
+    face.passCalls(beats - 1, behaviour.ModeFlag);
     DrawFace(false);
     Timer1Timer();
     // Without the strip there is nothing to compose (turning it off wakes the clock).
@@ -515,7 +515,7 @@ void TVennicClockDlg::advanceBeats(int beats)
 
 int TVennicClockDlg::beatsToNextEvent() const
 {
-    int event = ModeFlag ? face.callsUntilFlip() : 0;
+    int event = behaviour.ModeFlag ? face.callsUntilFlip() : 0;
     if (const int rotation = titleStrip->beatsToRotation(); rotation > 0)
         event = event > 0 ? std::min(event, rotation) : rotation;
     return event;
@@ -590,7 +590,7 @@ void TVennicClockDlg::Timer1Timer()
     MouseStep();
     if (behaviour.fileMessagePending) {
         // The settings dialog takes the files.
-        const bool wasOpen = DialogOpen;
+        const bool wasOpen = behaviour.DialogOpen;
         behaviour.fileMessagePending = false;
         if (!wasOpen) {
             m_fileMessageForDialog = FileMessageText;
@@ -694,8 +694,8 @@ bool TVennicClockDlg::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
-        if (me->button() == Qt::RightButton && (!settings.layered || ModeFlag)) {
-            ModeFlag = true;
+        if (me->button() == Qt::RightButton && (!settings.layered || behaviour.ModeFlag)) {
+            behaviour.ModeFlag = true;
             PopupMenu1->exec(me->globalPosition().toPoint());
             Image1->update();
             CloseBtn->update();
@@ -784,7 +784,7 @@ void TVennicClockDlg::PopupMenu1Popup()
     for (QAction *a : colorMenuGroup->actions())
         a->setChecked(a->data().toInt() == settings.anacolorNo);
     if (QAction *n12 = PopupMenu1->findChild<QAction *>(QStringLiteral("N12")))
-        n12->setIcon(ImageList::icon(NormalDisplayChecked ? 6 : 5));
+        n12->setIcon(ImageList::icon(behaviour.NormalDisplayChecked ? 6 : 5));
     behaviour.MenuOpen = true;
 }
 
@@ -817,9 +817,9 @@ void TVennicClockDlg::N1Click()
 
 void TVennicClockDlg::N12Click()
 {
-    NormalDisplayChecked = !NormalDisplayChecked;
+    behaviour.NormalDisplayChecked = !behaviour.NormalDisplayChecked;
     if (QAction *n12 = PopupMenu1->findChild<QAction *>(QStringLiteral("N12")))
-        n12->setChecked(NormalDisplayChecked);
+        n12->setChecked(behaviour.NormalDisplayChecked);
     behaviour.MenuOpen = false;
     DrawFace(true);
 }
@@ -836,9 +836,9 @@ void TVennicClockDlg::OpenHelp(const QString &suffix)
 
 void TVennicClockDlg::N10Click()
 {
-    DialogOpen = true;
+    behaviour.DialogOpen = true;
     TAboutDialog::ExecuteFor(this);
-    DialogOpen = false;
+    behaviour.DialogOpen = false;
 }
 
 void TVennicClockDlg::SpeedButton1Click()
@@ -961,7 +961,7 @@ void TVennicClockDlg::SwitchButton2MouseDown(Qt::MouseButton button)
         timeEvents->switchButtonRightDown();
 }
 
-void TVennicClockDlg::SwitchButton2MouseMove() { OverCurrentTimeButton = true; }
+void TVennicClockDlg::SwitchButton2MouseMove() { behaviour.OverCurrentTimeButton = true; }
 
 void TVennicClockDlg::NewCheckBox1Click(QObject *sender)
 {

@@ -75,6 +75,7 @@ public:
     void FormCloseQuery();
     void FormDestroy();
 
+    // "×" and "終了(&X)": closes the clock.
     void CloseBtnClick();
 
     // Face: draws when forced or the second changed; the heartbeat calls it with false.
@@ -85,6 +86,7 @@ public:
     // What the title strip repeats of the clock (its reading of the count
     // restarts it at 100 hours, as the face's does).
     TitleStripClock titleStripClock();
+    // The 100 ms tick: time events, the pointer step, files handed over, music, the strip.
     void Timer1Timer();
     // The heartbeat's work: the face, then the title strip.
     void HeartbeatRun();
@@ -92,10 +94,13 @@ public:
     // but the time; woken by input anywhere, a file message, or the time.
     bool resting() const { return m_rest->resting(); }
 
-    // Current-time button and the on/off boxes.
+    // The current-time button: cycles time, uptime and count timer.
     void SwitchButton2Click();
+    // A right press on it restarts the count timer.
     void SwitchButton2MouseDown(Qt::MouseButton button);
+    // The pointer over it: the box shows the time or counter.
     void SwitchButton2MouseMove();
+    // Either on/off box ("時報", "アラーム") was clicked.
     void NewCheckBox1Click(QObject *sender);
     // Sounds: the time signal and notification, the alarm, the dialog's trial.
     void PlaySoundFile(const QString &path, bool noInterrupt);
@@ -107,42 +112,35 @@ public:
     ClockFace face{m_services.time};
     ClockLayout layout;
 
-    // Machine facts.
-    int OsLevel = 0;
-    int ColorDepth = 24;
-    bool HasImageNameApi = false;
-    bool IsAdmin = false;
-    bool highColor() const { return ColorDepth > 10; }
-
-    // Window behaviours; the display state below lives there.
+    // Window behaviours; the display state (ModeFlag, DialogOpen, ...) lives there.
     WindowBehaviour behaviour{settings, *this};
-    bool &ModeFlag = behaviour.ModeFlag;
-    bool &DialogOpen = behaviour.DialogOpen;
-    int &ProximityLevel = behaviour.ProximityLevel;
-    bool &OverCurrentTimeButton = behaviour.OverCurrentTimeButton;
-    bool &NormalDisplayChecked = behaviour.NormalDisplayChecked;
-    TColor WeekdayColor = 0;
 
     // Where a press on the window lands (the original non-client hit test).
     enum class HitArea { CollapseButton, CityFace, Caption, Client };
     HitArea HitTest(QPoint client) const;
 
-    // Menu and button handlers.
+    // The collapse button "▼": opens and closes the bottom panel.
     void SpeedButton1Click();
+    // The popup menu is about to show.
     void PopupMenu1Popup();
+    // "時計の色": a colour scheme chosen.
     void ColorMenuClick(int scheme);
+    // "設定(&O)": the settings dialog.
     void N1Click();
     // The settings dialog while it is open (else null).
     TOptionDlg *OptionDlg = nullptr;
     QString executablePath() const { return m_executablePath; }
     void SetLayeredAttributes(int alpha, bool clickThrough, bool enable) { setLayered(alpha, clickThrough, enable); }
     void TopMostRule(bool forced) { topMostRule(forced); }
+    // "通常に表示する": normal display on or off.
     void N12Click();
+    // "ヘルプ(&H)": the help page.
     void Help1Click();
     void OpenHelp(const QString &suffix);
+    // "バージョン": the version window.
     void N10Click();
+    // "時刻の修正": hidden, does nothing.
     void NTP1Click() {}
-    void MouseStep();
     // A file list handed over by another program (data id 6974): kept until
     // the next tick hands it to the settings dialog.
     void FileMessage(const QByteArray &data);
@@ -151,8 +149,6 @@ public:
     bool alarmTextShowing() const;
 
     QStringList SignalSoundHistory;
-    QStringList AlarmSoundHistory;
-    TShellLink *ShellLink1 = nullptr;
     // Where the settings are kept (empty: the default store file).
     QString storeFile;
     bool settingsSaved = false;
@@ -182,8 +178,6 @@ public:
     // TrackTitle, MusicHint, ...) and its controls PlaySpBtn, Panel2, UpDown1, Panel3.
     MusicControl *music = nullptr;
     TMusicControlPanel *musicPanel = nullptr;
-    std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
-    std::unique_ptr<SpeechAnnouncer> speech;
     std::unique_ptr<TimeEvents> timeEvents;
     // The title strip over the foreground window ("titlebar" bit 3).
     std::unique_ptr<TitleStripTracker> titleStrip;
@@ -199,6 +193,24 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The window's own adapters toward the logic and the settings dialog.
+    friend class OptionWindowHost;
+    friend class TimeEventsWindowHost;
+
+    // Machine facts.
+    int OsLevel = 0;
+    int ColorDepth = 24;
+    bool HasImageNameApi = false;
+    bool IsAdmin = false;
+    bool highColor() const { return ColorDepth > 10; }
+    TColor WeekdayColor = 0;
+    QStringList AlarmSoundHistory;
+    TShellLink *ShellLink1 = nullptr;
+    std::unique_ptr<horalux::platform::SpeechLibrary> speechLibrary;
+    std::unique_ptr<SpeechAnnouncer> speech;
+
+    // The pointer and window step of the tick.
+    void MouseStep();
     FaceInputs faceInputs() const;
     void considerRest();
     void placeControls();

@@ -197,7 +197,7 @@ TEST(ClockWindow, SettingsDialogOpensModallyAndOkKeepsTheSettings)
     bool dialogOpenFlag = false;
     QTimer::singleShot(500, &dlg, [&] {
         sawDialog = dlg.OptionDlg != nullptr;
-        dialogOpenFlag = dlg.DialogOpen;
+        dialogOpenFlag = dlg.behaviour.DialogOpen;
         if (dlg.OptionDlg)
             dlg.OptionDlg->accept();
     });
@@ -205,7 +205,7 @@ TEST(ClockWindow, SettingsDialogOpensModallyAndOkKeepsTheSettings)
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(dialogOpenFlag) << "the behaviours see the open dialog";
     EXPECT_EQ(dlg.OptionDlg, nullptr);
-    EXPECT_FALSE(dlg.DialogOpen);
+    EXPECT_FALSE(dlg.behaviour.DialogOpen);
     // Filled from the settings and copied back unchanged.
     EXPECT_EQ(dlg.settings.hour, 6);
     EXPECT_EQ(dlg.settings.min, 45);

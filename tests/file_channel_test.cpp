@@ -140,5 +140,5 @@ TEST(FileListChannel, SecondClockWithFilesHandsThemToTheRunningOne)
     closer.stop();
     EXPECT_TRUE(dialogOpened);
     EXPECT_FALSE(dlg.behaviour.fileMessagePending);
-    EXPECT_FALSE(dlg.DialogOpen);
+    EXPECT_FALSE(dlg.behaviour.DialogOpen);
 }

@@ -116,9 +116,9 @@ TEST_F(TickWindowTest, CurrentTimeButtonCyclesAndTheRightButtonRestartsTheCount)
     EXPECT_EQ(dlg->state().countMode(), 0);
     EXPECT_EQ(dlg->SwitchButton2->toolTip(), "現在時刻");
 
-    dlg->OverCurrentTimeButton = false;
+    dlg->behaviour.OverCurrentTimeButton = false;
     QTest::mouseMove(dlg->SwitchButton2, QPoint(3, 3));
-    EXPECT_TRUE(dlg->OverCurrentTimeButton);
+    EXPECT_TRUE(dlg->behaviour.OverCurrentTimeButton);
 }
 
 TEST_F(TickWindowTest, TheTitleStripsReadingRestartsTheCountAt100Hours)
