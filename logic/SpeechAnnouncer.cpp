@@ -7,7 +7,7 @@
 
 using horalux::platform::SpeechLibrary;
 
-SpeechAnnouncer::SpeechAnnouncer(SpeechLibrary &library, const ClockSettings &settings, AudioPlayer *alarmPlayer,
+SpeechAnnouncer::SpeechAnnouncer(horalux::platform::SpeechEngine &library, const ClockSettings &settings, AudioPlayer *alarmPlayer,
                                  AudioPlayer *musicPlayer, QObject *parent)
     : QObject(parent),
       m_library(library),
@@ -17,7 +17,7 @@ SpeechAnnouncer::SpeechAnnouncer(SpeechLibrary &library, const ClockSettings &se
       m_anaPlay1(SpeechLibrary::registerMessage("AnaPlay1")),
       m_anaPlay2(SpeechLibrary::registerMessage("AnaPlay2"))
 {
-    connect(&m_library, &SpeechLibrary::completed, this, &SpeechAnnouncer::onCompletion);
+    connect(&m_library, &horalux::platform::SpeechEngine::completed, this, &SpeechAnnouncer::onCompletion);
 }
 
 SpeechAnnouncer::~SpeechAnnouncer()

@@ -24,7 +24,7 @@ public:
     static constexpr int kInterruptWaitMs = 2000;
 
     // alarmPlayer is Dx8Player1, musicPlayer Dx8Player2 (either may be null).
-    SpeechAnnouncer(horalux::platform::SpeechLibrary &library, const ClockSettings &settings,
+    SpeechAnnouncer(horalux::platform::SpeechEngine &library, const ClockSettings &settings,
                     AudioPlayer *alarmPlayer, AudioPlayer *musicPlayer, QObject *parent = nullptr);
     ~SpeechAnnouncer() override;
 
@@ -63,7 +63,7 @@ public slots:
 private:
     void pauseRunningMusic();
 
-    horalux::platform::SpeechLibrary &m_library;
+    horalux::platform::SpeechEngine &m_library;
     const ClockSettings &m_settings;
     AudioPlayer *m_alarmPlayer;
     AudioPlayer *m_musicPlayer;

@@ -36,7 +36,7 @@ struct TargetContext {
 
 } // namespace
 
-SpeechLibrary::SpeechLibrary(QObject *parent) : QObject(parent) {}
+SpeechLibrary::SpeechLibrary(QObject *parent) : SpeechEngine(parent) {}
 
 SpeechLibrary::~SpeechLibrary()
 {
@@ -162,7 +162,7 @@ bool SpeechLibrary::event(QEvent *event)
             emit completed(done->message, done->user);
         return true;
     }
-    return QObject::event(event);
+    return SpeechEngine::event(event);
 }
 
 } // namespace horalux::platform

@@ -14,7 +14,33 @@
 
 namespace horalux::platform {
 
-class SpeechLibrary : public QObject {
+// What the clock's announcer asks of a speech engine: the library's four
+// calls and its completions. SpeechLibrary is the real one; tests hand in
+// their own, which completes when told.
+class SpeechEngine : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual bool isLoaded() const = 0;
+    // Null when not loaded.
+    virtual H_AQTKDA create() = 0;
+    virtual void release(H_AQTKDA instance) = 0;
+    // Starts speaking; 0 on success, then completed(message, user) follows once.
+    virtual int play(H_AQTKDA instance, const QByteArray &text, int speed, unsigned message,
+                     unsigned long user = 0) = 0;
+    virtual void stop(H_AQTKDA instance) = 0;
+    // Serves this thread's events until instance has been released or
+    // timeoutMs passed; true when it was released.
+    virtual bool waitUntilReleased(H_AQTKDA instance, int timeoutMs) = 0;
+
+signals:
+    // A completion, delivered in this object's thread.
+    void completed(unsigned message, unsigned long user);
+};
+
+class SpeechLibrary : public SpeechEngine {
     Q_OBJECT
 
 public:
@@ -28,21 +54,22 @@ public:
     bool load(const QString &programDir);
     // Releases every instance still alive (silently, no completion) and unloads.
     void unload();
-    bool isLoaded() const { return m_handle != nullptr; }
+    bool isLoaded() const override { return m_handle != nullptr; }
 
     // The library calls, as the clock uses them; null when not loaded.
-    H_AQTKDA create();
-    void release(H_AQTKDA instance);
+    H_AQTKDA create() override;
+    void release(H_AQTKDA instance) override;
     // Starts speaking; 0 on success, then completed(message, user) follows once.
-    int play(H_AQTKDA instance, const QByteArray &text, int speed, unsigned message, unsigned long user = 0);
-    void stop(H_AQTKDA instance);
+    int play(H_AQTKDA instance, const QByteArray &text, int speed, unsigned message,
+             unsigned long user = 0) override;
+    void stop(H_AQTKDA instance) override;
 
     // Keeps processing this thread's events until instance has been released
     // (normally by the completion handler) or timeoutMs passed; true when it
     // was released. The wait for an interrupted voice is bounded so that a
     // library that never answers cannot freeze the window; after false the
     // caller releases the instance itself (release stops it silently).
-    bool waitUntilReleased(H_AQTKDA instance, int timeoutMs);
+    bool waitUntilReleased(H_AQTKDA instance, int timeoutMs) override;
 
     // RegisterWindowMessage stand-in: one number per name for this process
     // (0xC000 upwards), so "AnaPlay1" and "AnaPlay2" can be told apart.
@@ -50,10 +77,6 @@ public:
 
     // Instances created and not yet released (for the window's bookkeeping and tests).
     int liveInstances() const { return int(m_live.size()); }
-
-signals:
-    // A completion posted by the library, delivered in this object's thread.
-    void completed(unsigned message, unsigned long user);
 
 protected:
     bool event(QEvent *event) override;

@@ -4,8 +4,8 @@
 // is a manual source handed to the time events; the players, the system sound
 // and the beeper are the fakes of support/FakeServices.h, which record what
 // they are asked and whose sounds end when a test says so: no GStreamer, no
-// waiting for a sound. Speech is the test double of the library, which
-// records what it is asked to say.
+// waiting for a sound. Speech is FakeSpeech from there too: it records what
+// it is asked to say, and a voice speaks until the test finishes it.
 
 #include "ClockFace.h"
 #include "ClockServices.h"
@@ -18,7 +18,6 @@
 #include "platform/SpeechLibrary.h"
 #include "platform/X11Desktop.h"
 #include "support/FakeServices.h"
-#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QMetaProperty>
@@ -29,15 +28,13 @@
 #include <memory>
 #include <vector>
 
-using horalux::platform::SpeechLibrary;
 using horalux::test::FakeBeeper;
 using horalux::test::FakePlayer;
 using horalux::test::FakeSound;
-using horalux::test::ScopedEnv;
+using horalux::test::FakeSpeech;
 
 namespace {
 
-const QString kStubDir = QStringLiteral(HORALUX_TEST_SPEECH_STUB_DIR);
 const QDate kDay(2024, 5, 14);
 
 // The clock window as the time events see it besides the clock's state,
@@ -91,7 +88,7 @@ protected:
         speech.reset();
         music.reset();
         alarm.reset();
-        library.reset();
+        engine.reset();
         settings = ClockSettings();
         window = WindowModel();
         resetState();
@@ -99,10 +96,11 @@ protected:
         beeper = FakeBeeper();
         clock.set(QDateTime(kDay, QTime(0, 0)));
         settings.soundpath = path("chime.wav");
-        library = std::make_unique<SpeechLibrary>();
+        // Not loaded: the clock without speech, unless a test loads it.
+        engine = std::make_unique<FakeSpeech>();
         alarm = std::make_unique<FakePlayer>();
         music = std::make_unique<FakePlayer>();
-        speech = std::make_unique<SpeechAnnouncer>(*library, settings, alarm.get(), music.get());
+        speech = std::make_unique<SpeechAnnouncer>(*engine, settings, alarm.get(), music.get());
         events = std::make_unique<TimeEvents>(settings, state, window, *alarm, *music, *speech,
                                               ClockServices{clock, sound, beeper, desktop});
     }
@@ -133,7 +131,7 @@ protected:
     ClockSettings settings;
     ClockState state;
     WindowModel window;
-    std::unique_ptr<SpeechLibrary> library;
+    std::unique_ptr<FakeSpeech> engine;
     std::unique_ptr<FakePlayer> alarm;
     std::unique_ptr<FakePlayer> music;
     std::unique_ptr<SpeechAnnouncer> speech;
@@ -450,34 +448,20 @@ protected:
     void SetUp() override
     {
         TickTest::SetUp();
-        ASSERT_TRUE(library->load(kStubDir));
+        engine->loaded = true;
         settings.timemax = 10;
         state.setCountMode(2);
     }
 
-    QStringList spoken()
-    {
-        QFile f(log);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList spoken() const { return engine->texts(); }
     // Ticks with the count at seconds, as the face drawing sets it.
     void countAt(int seconds)
     {
         window.shown = seconds;
         tickAt(QTime(10, 0, 0).addSecs(seconds));
     }
-    // The stub's voice speaks in real time (HORALUX_SPEECH_STUB_DELAY_MS).
-    bool waitUntilCountVoiceFree()
-    {
-        return horalux::test::waitFor([&] { return !speech->countVoiceSpeaking(); }, 3000);
-    }
-
-    QTemporaryDir logDir;
-    QString log = logDir.filePath("spoken.txt");
-    ScopedEnv logEnv{"HORALUX_SPEECH_STUB_LOG", QFile::encodeName(log)};
-    ScopedEnv delay{"HORALUX_SPEECH_STUB_DELAY_MS", "30"};
+    // The announcement being spoken reaches its end.
+    bool finishCountVoice() { return engine->finishLatest() && !speech->countVoiceSpeaking(); }
 };
 
 TEST_F(CountTimerTest, IntroductionAtTheSetTimeThenTheSecondsAlone)
@@ -487,26 +471,32 @@ TEST_F(CountTimerTest, IntroductionAtTheSetTimeThenTheSecondsAlone)
     countAt(10);
     ASSERT_EQ(spoken(), QStringList{"カウントタイマーの,けいかじかんを,おしらせします。"});
     EXPECT_TRUE(events->IntroSaid);
-    ASSERT_TRUE(waitUntilCountVoiceFree());
+    ASSERT_TRUE(finishCountVoice());
     for (int s = 11; s <= 15; ++s)
         countAt(s);
+    EXPECT_EQ(spoken().size(), 2) << "only every fifth second";
     EXPECT_EQ(spoken().value(1), "<NUMK VAL=15 COUNTER=びょー>");
-    ASSERT_TRUE(waitUntilCountVoiceFree());
+    ASSERT_TRUE(finishCountVoice());
     countAt(3725);
     EXPECT_EQ(spoken().value(2), "<NUMK VAL=1 COUNTER=じかん>;<NUMK VAL=2 COUNTER=ふん>;<NUMK VAL=5 COUNTER=びょー>");
-    ASSERT_TRUE(waitUntilCountVoiceFree());
+    ASSERT_TRUE(finishCountVoice());
     countAt(3600);
     EXPECT_EQ(spoken().value(3), "<NUMK VAL=1 COUNTER=じかん>;") << "zero parts are left out";
+    for (const FakeSpeech::PlayCall &call : engine->plays) {
+        EXPECT_EQ(call.message, speech->countMessage()) << qPrintable(call.text) << ": not on the count voice";
+        EXPECT_EQ(call.speed, SpeechAnnouncer::kSpeed) << qPrintable(call.text);
+    }
 }
 
 TEST_F(CountTimerTest, ABusyVoiceSkipsTheAnnouncementAndTheIntroductionComesBack)
 {
-    ScopedEnv slow("HORALUX_SPEECH_STUB_DELAY_MS", "100000"); // speaks until stopped
+    // The introduction is never finished: it speaks until stopped.
     countAt(10);
     ASSERT_TRUE(speech->countVoiceSpeaking());
     countAt(15);
     countAt(20);
     EXPECT_EQ(spoken().size(), 1) << "an elapsed time never interrupts";
+    EXPECT_TRUE(engine->stops.empty());
     // 600 ticks after the introduction it is due again and interrupts.
     for (int i = 0; i < TimeEvents::kIntroTicks; ++i)
         countAt(21);
@@ -514,13 +504,18 @@ TEST_F(CountTimerTest, ABusyVoiceSkipsTheAnnouncementAndTheIntroductionComesBack
     ASSERT_EQ(spoken().size(), 2);
     EXPECT_EQ(spoken().at(1), "カウントタイマーの,けいかじかんを,おしらせしています。");
     EXPECT_TRUE(speech->countVoiceSpeaking());
+    const H_AQTKDA first = engine->plays.at(0).instance;
+    EXPECT_EQ(engine->stops, std::vector<H_AQTKDA>{first}) << "the old voice is stopped";
+    EXPECT_NE(engine->plays.at(1).instance, first) << "on a new instance";
+    EXPECT_EQ(engine->liveInstances(), 1) << "the stopped voice is released";
     speech.reset(); // releases the voice that never ends
+    EXPECT_EQ(engine->liveInstances(), 0);
 }
 
 TEST_F(CountTimerTest, ResetBelowTheSetTimeStartsOverWithTheFirstIntroduction)
 {
     countAt(10);
-    ASSERT_TRUE(waitUntilCountVoiceFree());
+    ASSERT_TRUE(finishCountVoice());
     // Right click on the current-time button in the count-timer mode.
     window.run = 12;
     window.shown = 12;
@@ -554,12 +549,16 @@ TEST_F(CountTimerTest, NothingOutsideTheCountTimerOrWithoutASetTime)
 
 TEST_F(CountTimerTest, AnnouncementWhileTheTimeVoiceSpeaksIsSkipped)
 {
-    ScopedEnv slow("HORALUX_SPEECH_STUB_DELAY_MS", "500");
     ASSERT_TRUE(speech->speakTime(9, 0));
     countAt(10);
     EXPECT_FALSE(speech->countVoiceSpeaking());
     EXPECT_EQ(spoken(), QStringList{"<NUMK VAL=9 COUNTER=じ>です。"});
+    EXPECT_EQ(engine->plays.at(0).message, speech->timeMessage());
     EXPECT_TRUE(events->IntroSaid) << "counted as said; the next is an elapsed time";
+    ASSERT_TRUE(engine->finishLatest());
+    EXPECT_FALSE(speech->timeVoiceSpeaking());
+    countAt(15);
+    EXPECT_EQ(spoken().value(1), "<NUMK VAL=15 COUNTER=びょー>");
 }
 
 // ---------------------------------------------------------------------------
