@@ -255,17 +255,27 @@ void TVennicClockDlg::FormCloseQuery()
     if (m_heartbeat)
         m_heartbeat->requestStop();
     m_rest->leave(false);
+    SaveAll();
+    titleStrip->close();
+}
+
+void TVennicClockDlg::SaveSettings()
+{
     settings.anaxy = ClockSettings::packPosition(x(), y());
     settings.timeSignal = m_state.timeSignalOn();
     settings.alarmSw = m_state.alarmOn();
     settingsSaved = SettingsStore(storeFile).save(settings);
+}
+
+void TVennicClockDlg::SaveAll()
+{
+    SaveSettings();
     // No user account control here: the lists are always written.
     if (!HasImageNameApi || IsAdmin) {
         SettingsStore::saveHistory(folders.signalSoundHistoryFile(), SignalSoundHistory);
         SettingsStore::saveHistory(folders.alarmSoundHistoryFile(), AlarmSoundHistory);
         music->SaveUnplayable();
     }
-    titleStrip->close();
 }
 
 void TVennicClockDlg::FormDestroy()
@@ -655,6 +665,9 @@ void TVennicClockDlg::MouseStep()
     const QRect switchButton(mapToGlobal(SwitchButton2->pos()), SwitchButton2->size());
     m_pointer = ptr;
     behaviour.mouseStep(ptr, window, switchButton, desk);
+    // A drag (or the snap back inside) has ended: the place is kept at once.
+    if (m_created && !ptr.primaryHeld && ClockSettings::packPosition(x(), y()) != settings.anaxy)
+        SaveSettings();
 }
 
 TVennicClockDlg::HitArea TVennicClockDlg::HitTest(QPoint c) const
@@ -793,6 +806,8 @@ void TVennicClockDlg::ColorMenuClick(int scheme)
     ApplyColorScheme(scheme);
     settings.anacolorNo = scheme;
     DrawFace(true);
+    // What the user chose is kept at once, not only at exit.
+    SaveSettings();
 }
 
 void TVennicClockDlg::FileMessage(const QByteArray &data)
@@ -812,7 +827,8 @@ void TVennicClockDlg::N1Click()
     if (!m_optionHost)
         m_optionHost = std::make_unique<OptionWindowHost>(*this);
     const QString files = std::exchange(m_fileMessageForDialog, QString());
-    OptionExchange::RunOptionDialog(*m_optionHost, this, files);
+    if (OptionExchange::RunOptionDialog(*m_optionHost, this, files))
+        SaveSettings(); // confirmed with OK: kept at once, not only at exit
 }
 
 void TVennicClockDlg::N12Click()

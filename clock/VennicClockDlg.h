@@ -77,6 +77,10 @@ public:
 
     // "×" and "終了(&X)": closes the clock.
     void CloseBtnClick();
+    // The settings to the store now (after OK, a scheme, a drag; and at exit).
+    void SaveSettings();
+    // The settings and the lists, as at exit (also when the session ends).
+    void SaveAll();
 
     // Face: draws when forced or the second changed; the heartbeat calls it with false.
     bool DrawFace(bool forced);

@@ -4,6 +4,7 @@
 #include "platform/FileListChannel.h"
 #include "platform/InstanceLock.h"
 #include "platform/SystemSound.h"
+#include "platform/TerminationSignals.h"
 #include "platform/X11Desktop.h"
 
 #include <QApplication>
@@ -66,6 +67,11 @@ int main(int argc, char **argv)
                               QCoreApplication::applicationFilePath());
         clock.start();
         clock.setProperty("quitOnClose", true);
+        // Logout, shutdown or Ctrl+C end the clock as its own exit does.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::received, &clock, &TVennicClockDlg::CloseBtnClick);
+        // The session manager's end of session: keep everything before it ends us.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &clock, [&clock] { clock.SaveAll(); });
         FileListChannel channel;
         QObject::connect(&channel, &FileListChannel::fileListReceived, &clock, &TVennicClockDlg::FileMessage);
         channel.listen();

@@ -211,3 +211,44 @@ TEST(ClockWindow, SettingsDialogOpensModallyAndOkKeepsTheSettings)
     EXPECT_EQ(dlg.settings.min, 45);
     EXPECT_EQ(dlg.settings.scdmsg, "会議");
 }
+
+TEST(ClockWindow, WhatTheUserConfirmsIsInTheStoreAtOnceNotOnlyAtExit)
+{
+    // A crash or power cut later must not lose it: read the store file while the clock still runs.
+    QTemporaryDir dir;
+    horalux::test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const QString store = dir.path() + "/Vennic/Horalux.reg";
+    auto stored = [&] {
+        QFile file(store);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    TVennicClockDlg dlg(horalux::test::clockServices(), horalux::test::programDir());
+    dlg.start();
+
+    QAction *navy = nullptr;
+    for (QAction *a : dlg.colorMenuGroup->actions())
+        if (a->data().toInt() == 1)
+            navy = a;
+    ASSERT_NE(navy, nullptr);
+    navy->trigger();
+    EXPECT_TRUE(stored().contains("\"anacolor-no\"=dword:00000001")) << "a scheme from the menu";
+
+    // The dialog shows 45 and OK copies it back.
+    dlg.settings.min = 45;
+    EXPECT_FALSE(stored().contains("\"min\"=dword:0000002d"));
+    QTimer::singleShot(300, &dlg, [&] {
+        if (dlg.OptionDlg)
+            dlg.OptionDlg->accept();
+    });
+    dlg.N1Click();
+    EXPECT_TRUE(stored().contains("\"min\"=dword:0000002d")) << "OK of the settings dialog";
+
+    dlg.show();
+    dlg.move(dlg.pos() + QPoint(40, 30));
+    dlg.Timer1Timer(); // the step after a drag ended
+    const QPoint at = dlg.pos();
+    EXPECT_TRUE(stored().contains(QString("\"anaxy\"=dword:%1")
+                                      .arg(uint(ClockSettings::packPosition(at.x(), at.y())), 8, 16, QLatin1Char('0'))))
+        << "the place after a move";
+}
+

@@ -3,10 +3,14 @@
 // the window manager ends the program.
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -107,6 +111,35 @@ TEST_F(ClockProcess, SecondStartIsRefusedWithTheMessage)
 
     EXPECT_EQ(clockWindows(), windows) << "the first clock is untouched";
     EXPECT_EQ(clock.state(), QProcess::Running);
+}
+
+TEST_F(ClockProcess, LogoutSignalsEndItAsItsOwnExitDoesAndKeepTheSettings)
+{
+    // SIGTERM at logout or shutdown, SIGINT from a terminal, SIGHUP when it closes.
+    const QString store = horalux::test::isolatedRoot() + "/config/Vennic/Horalux.reg";
+    // A signal right after start can end the process while Qt's D-Bus thread
+    // is still connecting, which leaves Qt's own objects behind at exit:
+    // leaks are looked for by the other process tests, not here.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    clock.kill();
+    clock.waitForFinished();
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        if (clock.state() == QProcess::NotRunning) {
+            clock.setProcessEnvironment(env);
+            clock.start();
+            ASSERT_TRUE(clock.waitForStarted());
+            ASSERT_EQ(waitForWindows(1).size(), 1);
+        }
+        QThread::msleep(1000);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        ::kill(pid_t(clock.processId()), signalNumber);
+        ASSERT_TRUE(clock.waitForFinished(10000));
+        EXPECT_EQ(clock.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
+        EXPECT_EQ(clock.exitCode(), 0);
+        EXPECT_GE(QFileInfo(store).lastModified(), before) << "the settings were written on the way out";
+    }
 }
 
 TEST_F(ClockProcess, CloseRequestFromTheWindowManagerEndsTheProgram)
