@@ -1,3 +1,4 @@
+#include "JapaneseDialogs.h"
 #include "TimeSource.h"
 #include "VennicClockDlg.h"
 #include "platform/Beep.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
             return 0;
         }
         QApplication app(argc, argv);
+        installJapaneseDialogs(app);
         QMessageBox::information(nullptr, title, text);
         return 0;
     }
@@ -56,6 +58,7 @@ int main(int argc, char **argv)
     // caption ("設定 — Horalux"), and each window has its own given text.
     QApplication::setApplicationName(title);
     QApplication::setQuitOnLastWindowClosed(false);
+    installJapaneseDialogs(app);
     // The clock's services: the real facilities, made here and handed in.
     const std::unique_ptr<TimeSource> time = TimeSource::fromEnvironment();
     X11Desktop::Desktop desktop;
