@@ -151,7 +151,7 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
     timeEvents =
         std::make_unique<TimeEvents>(settings, m_state, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech, m_services);
     titleStrip = std::make_unique<TitleStripTracker>(settings, m_services.desktop, this);
-    musicPanel = new TMusicControlPanel(Panel1, {&m_state, [this] { return width() / 8; }});
+    musicPanel = new TMusicControlPanel(Panel1, {m_state, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
     musicPanel->attach(music);
     connect(SwitchButton2, &TSwitchButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);

@@ -127,21 +127,9 @@ bool TMusicControlPanel::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-bool TMusicControlPanel::alarmSoundActive() const { return m_window.state && m_window.state->alarmSounding(); }
+bool TMusicControlPanel::alarmSoundActive() const { return m_window.state.alarmSounding(); }
 int TMusicControlPanel::stripCharLimit() const { return m_window.stripCharLimit ? m_window.stripCharLimit() : 16; }
-void TMusicControlPanel::setPanelCaption(const QString &caption)
-{
-    if (m_window.state)
-        m_window.state->setPanelCaption(caption);
-    else
-        m_panel1->setText(caption);
-}
-
-void TMusicControlPanel::setPanelHint(const QString &hint)
-{
-    if (m_window.state)
-        m_window.state->setPanelHint(hint);
-    else
-        m_panel1->setToolTip(hint);
-}
+// The panel shows what the clock's state says; the window follows it.
+void TMusicControlPanel::setPanelCaption(const QString &caption) { m_window.state.setPanelCaption(caption); }
+void TMusicControlPanel::setPanelHint(const QString &hint) { m_window.state.setPanelHint(hint); }
 void TMusicControlPanel::letMessagesRun() { QCoreApplication::processEvents(); }

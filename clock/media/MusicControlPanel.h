@@ -37,7 +37,7 @@ private:
 // What the clock window lends its music controls: the clock's state (the
 // alarm's text and the panel's caption and hint) and the panel's width in bytes.
 struct MusicPanelWindow {
-    ClockState *state = nullptr;
+    ClockState &state;
     std::function<int()> stripCharLimit;
 };
 
