@@ -16,6 +16,7 @@
 #include "OptionWindowHost.h"
 #include "options/OptionExchange.h"
 #include "shell/AboutDialog.h"
+#include "shell/HelpViewer.h"
 #include "options/TimeCountThread.h"
 #include "RestingMode.h"
 #include "platform/MachineFacts.h"
@@ -24,7 +25,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBackingStore>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QUrl>
@@ -223,7 +223,7 @@ void TVennicClockDlg::FormCreate()
         }
     };
     ApplyLayout();
-    move(ClockSettings::positionLeft(settings.anaxy), ClockSettings::positionTop(settings.anaxy));
+    moveWindowTo(QPoint(ClockSettings::positionLeft(settings.anaxy), ClockSettings::positionTop(settings.anaxy)));
     // Translucency needs a high-colour screen.
     if (OsLevel < 2 || ColorDepth < 10)
         settings.layered = false;
@@ -261,7 +261,8 @@ void TVennicClockDlg::FormCloseQuery()
 
 void TVennicClockDlg::SaveSettings()
 {
-    settings.anaxy = ClockSettings::packPosition(x(), y());
+    if (!m_services.nativeWayland)
+        settings.anaxy = ClockSettings::packPosition(x(), y());
     settings.timeSignal = m_state.timeSignalOn();
     settings.alarmSw = m_state.alarmOn();
     settingsSaved = SettingsStore(storeFile).save(settings);
@@ -666,7 +667,8 @@ void TVennicClockDlg::MouseStep()
     m_pointer = ptr;
     behaviour.mouseStep(ptr, window, switchButton, desk);
     // A drag (or the snap back inside) has ended: the place is kept at once.
-    if (m_created && !ptr.primaryHeld && ClockSettings::packPosition(x(), y()) != settings.anaxy)
+    if (m_created && !m_services.nativeWayland && !ptr.primaryHeld &&
+        ClockSettings::packPosition(x(), y()) != settings.anaxy)
         SaveSettings();
 }
 
@@ -847,7 +849,7 @@ void TVennicClockDlg::OpenHelp(const QString &suffix)
     QUrl url = QUrl::fromLocalFile(folders.programDir + QStringLiteral("Help/Horalux.htm"));
     if (suffix.startsWith(QLatin1Char('#')))
         url.setFragment(suffix.mid(1));
-    QDesktopServices::openUrl(url);
+    HelpViewer::open(url);
 }
 
 void TVennicClockDlg::N10Click()
@@ -885,6 +887,8 @@ void TVennicClockDlg::setLayered(int alpha, bool clickThrough, bool enable)
         m_blend->setEndValue(m_targetOpacity);
     else
         setWindowOpacity(m_targetOpacity);
+    if (m_services.nativeWayland)
+        return;
     if (QWindow *w = windowHandle())
         w->setFlag(Qt::WindowTransparentForInput, enable && clickThrough);
 }
@@ -917,6 +921,8 @@ void TVennicClockDlg::topMostRule(bool forced)
     // Any of the three keeps it on top: a forced call (the title strip is off, or
     // the mouse came to the clock), "topwnd", or "最前面" for the title strip.
     const bool onTop = forced || settings.topwnd || (settings.titlebar & ClockSettings::TitleTopMost);
+    if (m_services.nativeWayland)
+        return;
     if (QWindow *w = windowHandle()) {
         w->setFlag(Qt::WindowStaysOnTopHint, onTop);
         w->setFlag(Qt::WindowStaysOnBottomHint, !onTop);
@@ -930,7 +936,14 @@ void TVennicClockDlg::topMostRule(bool forced)
 void TVennicClockDlg::bringToForeground()
 {
     raise();
-    activateWindow();
+    activate();
+}
+
+void TVennicClockDlg::activate()
+{
+    // Wayland gives focus only to what the user chose; Qt would only warn.
+    if (!m_services.nativeWayland)
+        activateWindow();
 }
 
 void TVennicClockDlg::blendOut() { hide(); }
@@ -951,7 +964,7 @@ void TVennicClockDlg::blendIn(int ms)
     m_blend->stop();
     setWindowOpacity(0.0);
     show();
-    activateWindow();
+    activate();
     m_blend->setDuration(ms);
     m_blend->setStartValue(0.0);
     m_blend->setEndValue(target);
@@ -961,7 +974,11 @@ void TVennicClockDlg::blendIn(int ms)
 void TVennicClockDlg::setSwitchButtonVisible(bool visible) { SwitchButton2->setVisible(visible); }
 void TVennicClockDlg::repaintPanel() { Panel1->update(); }
 bool TVennicClockDlg::panelVisible() const { return Panel1->isVisible(); }
-void TVennicClockDlg::moveWindowTo(QPoint topLeft) { move(topLeft); }
+void TVennicClockDlg::moveWindowTo(QPoint topLeft)
+{
+    if (!m_services.nativeWayland)
+        move(topLeft);
+}
 void TVennicClockDlg::hideMusicControls() { music->hideControls(); }
 void TVennicClockDlg::raiseWithoutActivating() { raise(); }
 

@@ -224,6 +224,7 @@ private:
     void followPanel();
     void followSwitches();
     bool blending() const;
+    void activate();
 
     // WindowBehaviourHost
     void setLayered(int alpha, bool clickThrough, bool enable) override;

@@ -23,4 +23,8 @@ struct ClockServices {
     // The desktop's facts (pointer, work area, foreground window, screen
     // saver) and window operations; "unknown" where there is no X11.
     X11Desktop::Desktop &desktop;
+    // A native Wayland window: the compositor places and stacks it, so the
+    // clock neither moves it, nor keeps its place, nor asks for on-top,
+    // click-through or activation (the stored place stays for X11).
+    bool nativeWayland = false;
 };

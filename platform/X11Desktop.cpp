@@ -462,6 +462,16 @@ bool Desktop::screenSaverRunning() const
 #endif
 }
 
+Desktop::Compositing Desktop::compositing() const
+{
+    Display *d = display();
+    if (!d)
+        return Compositing::Unknown;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(d));
+    const Atom selection = XInternAtom(d, name.constData(), False);
+    return XGetSelectionOwner(d, selection) != None ? Compositing::Running : Compositing::Absent;
+}
+
 QString Desktop::windowTitle(unsigned long window) const
 {
     Display *d = display();

@@ -101,6 +101,10 @@ public:
     // WM_CLASS "instance class" of a window; empty when it has none or vanished.
     QString windowClass(unsigned long window) const;
     bool screenSaverRunning() const;
+    // Whether a compositing manager owns _NET_WM_CM_S<screen>: without one, a
+    // window's opacity changes nothing on the screen.
+    enum class Compositing { Unknown, Absent, Running };
+    Compositing compositing() const;
 
     // The window's title: _NET_WM_NAME (UTF-8), else WM_NAME; empty when it has
     // none or vanished.
@@ -139,7 +143,8 @@ private:
 // Sends the rectangle source of a 32-bit picture (RGB32 or premultiplied
 // ARGB32) to window at `at`, over Qt's own connection so that it keeps its
 // order with what Qt sends; flushPixels() sends what was put. False, with
-// nothing sent, when the server or the window lays pixels out otherwise.
+// nothing sent, when the server or the window lays pixels out otherwise, or
+// when Qt has no X connection (native Wayland: only Qt paints there).
 // For a resting face: a few rows a second, without Qt's repaint round.
 // GUI thread only.
 bool putPixels(unsigned long window, const QImage &image, const QRect &source, QPoint at);

@@ -6,6 +6,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/SystemSound.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WaylandSession.h"
 #include "platform/X11Desktop.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-')
             files << QString::fromLocal8Bit(argv[i]);
+    WaylandSession::preferXWayland();
     InstanceLock lock(title);
     if (!lock.tryAcquire()) {
         // Files for the running clock: hand them over and leave.
@@ -62,7 +64,11 @@ int main(int argc, char **argv)
     // The clock's services: the real facilities, made here and handed in.
     const std::unique_ptr<TimeSource> time = TimeSource::fromEnvironment();
     X11Desktop::Desktop desktop;
-    const ClockServices services{*time, horalux::platform::systemSound(), horalux::platform::beeper(), desktop};
+    const bool nativeWayland = WaylandSession::isNative();
+    if (nativeWayland)
+        std::fprintf(stderr, "%s\n", WaylandSession::offNotice());
+    const ClockServices services{*time, horalux::platform::systemSound(), horalux::platform::beeper(), desktop,
+                                 nativeWayland};
 
     int rc = 0;
     try {
