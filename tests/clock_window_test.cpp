@@ -5,6 +5,7 @@
 #include "VennicClockDlg.h"
 #include "options/OptionDlg.h"
 #include "options/TimeCountThread.h"
+#include "shell/HelpViewer.h"
 #include "support/TestSupport.h"
 
 #include <QActionGroup>
@@ -13,7 +14,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -252,3 +256,35 @@ TEST(ClockWindow, WhatTheUserConfirmsIsInTheStoreAtOnceNotOnlyAtExit)
         << "the place after a move";
 }
 
+
+TEST(ClockWindow, HelpWithoutABrowserOpensInItsOwnViewerAtTheAnchor)
+{
+    QTemporaryDir noPrograms;
+    struct Case {
+        const char *name;
+        QByteArray path;
+    };
+    // No launcher at all, and the desktop's launcher that finds no browser (exit code 3).
+    const Case cases[] = {{"no xdg-open", noPrograms.path().toUtf8()}, {"xdg-open without a browser", "/usr/bin:/bin"}};
+    TVennicClockDlg dlg(horalux::test::clockServices(), horalux::test::programDir());
+    dlg.start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        horalux::test::ScopedEnv path("PATH", c.path);
+        horalux::test::ScopedEnv noDesktop("XDG_CURRENT_DESKTOP", "");
+        dlg.OpenHelp(QStringLiteral("#Option"));
+        ASSERT_TRUE(horalux::test::waitFor([] { return HelpViewer::current() && HelpViewer::current()->isVisible(); },
+                                           15000));
+        HelpViewer *viewer = HelpViewer::current();
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("ヘルプ"));
+        QTextBrowser *page = viewer->browser();
+        EXPECT_EQ(page->source().fileName(), QStringLiteral("Horalux.htm"));
+        EXPECT_EQ(page->source().fragment(), QStringLiteral("Option"));
+        // Scrolled to the anchor: the settings' heading is at the top of the view.
+        pumpFor(50);
+        EXPECT_GT(page->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(page->cursorForPosition(QPoint(4, 4)).block().text(), QStringLiteral("設定"));
+        viewer->close();
+        ASSERT_TRUE(horalux::test::waitFor([] { return HelpViewer::current() == nullptr; }, 5000));
+    }
+}

@@ -5,7 +5,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -140,6 +143,101 @@ TEST_F(ClockProcess, LogoutSignalsEndItAsItsOwnExitDoesAndKeepTheSettings)
         EXPECT_EQ(clock.exitCode(), 0);
         EXPECT_GE(QFileInfo(store).lastModified(), before) << "the settings were written on the way out";
     }
+}
+
+namespace {
+
+QString storeText()
+{
+    QFile f(horalux::test::isolatedRoot() + "/config/Vennic/Horalux.reg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool storeHolds(const QString &line)
+{
+    return horalux::test::waitFor([&] { return storeText().contains(line); }, 10000);
+}
+
+QImage capture(const QString &window)
+{
+    QTemporaryDir dir;
+    run("import", {"-window", window, dir.path() + "/w.png"});
+    return QImage(dir.path() + "/w.png").convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of the pixels that differ (1 when the sizes differ).
+double differing(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return double(n) / (a.width() * a.height());
+}
+
+// The clock's menu by the right button on the face, then keys as a user types them.
+void menuKeys(const QString &window, const QStringList &keys)
+{
+    run("xdotool", {"mousemove", "--window", window, "50", "50"});
+    run("xdotool", {"click", "3"});
+    QThread::msleep(500);
+    for (const QString &k : keys) {
+        run("xdotool", {"key", k});
+        QThread::msleep(150);
+    }
+}
+
+} // namespace
+
+TEST_F(ClockProcess, SchemeChosenFromTheMenuIsShownAgainAfterLogout)
+{
+    QThread::msleep(1500);
+    const QImage silver = capture(windows.first());
+    // 時計の色 → ブラック, ネイビー, ブルー, グリーン.
+    menuKeys(windows.first(), {"Down", "Right", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(storeHolds("\"anacolor-no\"=dword:00000003")) << "kept at once";
+    QThread::msleep(500);
+    const QImage green = capture(windows.first());
+    EXPECT_GT(differing(silver, green), 0.3) << "the face changed its colours";
+
+    ::kill(pid_t(clock.processId()), SIGTERM);
+    ASSERT_TRUE(clock.waitForFinished(10000));
+    EXPECT_EQ(clock.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(clock.exitCode(), 0);
+
+    clock.start();
+    ASSERT_TRUE(clock.waitForStarted());
+    const QStringList again = waitForWindows(1);
+    ASSERT_EQ(again.size(), 1);
+    QThread::msleep(1500);
+    // Only the hands and the date box may have moved meanwhile.
+    EXPECT_LT(differing(green, capture(again.first())), 0.1) << "the restarted clock shows the chosen scheme";
+}
+
+TEST_F(ClockProcess, AlarmTimeConfirmedWithOkSurvivesAKill)
+{
+    QThread::msleep(1000);
+    menuKeys(windows.first(), {"o"}); // 設定(&O)
+    const QStringList dialogs = waitForWindows(1, 15000, QStringLiteral("^設定$"));
+    ASSERT_EQ(dialogs.size(), 1);
+    QThread::msleep(500);
+    // The hour box of the alarm (in the dialog's second band), then OK.
+    run("xdotool", {"mousemove", "--window", dialogs.first(), "238", "109"});
+    run("xdotool", {"click", "1"});
+    run("xdotool", {"key", "ctrl+a"});
+    run("xdotool", {"type", "7"});
+    QThread::msleep(200);
+    run("xdotool", {"mousemove", "--window", dialogs.first(), "492", "513"});
+    run("xdotool", {"click", "1"});
+    ASSERT_TRUE(storeHolds("\"hour\"=dword:00000007")) << qPrintable(storeText());
+
+    // No way out through the program: what OK confirmed is already on disk.
+    clock.kill();
+    ASSERT_TRUE(clock.waitForFinished(10000));
+    EXPECT_EQ(clock.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(storeText().contains("\"hour\"=dword:00000007"));
 }
 
 TEST_F(ClockProcess, CloseRequestFromTheWindowManagerEndsTheProgram)

@@ -823,3 +823,61 @@ TEST_F(OptionDlgTest, BrowseReplacesTheEditWithTheChosenFile)
 }
 
 } // namespace
+
+TEST_F(OptionDlgTest, StartupRegistrationGoesWhereThisUserCanWriteAndSaysWhenItCannot)
+{
+    // A file where a folder would have to be made: nobody, root included, can write below it.
+    const QString blocker = tmp.filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString writable = tmp.filePath(QStringLiteral("home-config"));
+    const QString writableDirs = tmp.filePath(QStringLiteral("sys-config"));
+    struct Case {
+        const char *name;
+        bool userFolder; // "statup"
+        QString configHome, configDirs;
+        QString linkFolder; // where the link is found afterwards; empty: nowhere
+        QString namedFolder; // the folder the message names; empty: no message
+    };
+    const Case cases[] = {
+        {"all users' folder writable", false, writable, writableDirs, writableDirs + "/autostart", {}},
+        {"all users' folder refused: the user's own instead", false, writable, blocker + "/xdg",
+         writable + "/autostart", {}},
+        {"both refused", false, blocker + "/home", blocker + "/xdg", {}, blocker + "/home/autostart"},
+        {"the user's own folder refused", true, blocker + "/home", writableDirs, {}, blocker + "/home/autostart"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        horalux::test::ScopedEnv home("XDG_CONFIG_HOME", c.configHome.toUtf8());
+        horalux::test::ScopedEnv dirs("XDG_CONFIG_DIRS", c.configDirs.toUtf8());
+        host.settings.statup = c.userFolder;
+        auto dlg = filled();
+        ASSERT_FALSE(dlg->ui->CheckBox4->isChecked());
+        dlg->ui->CheckBox4->setChecked(true);
+        QStringList messages;
+        ModalDriver driver;
+        driver.answer(QMessageBox::Ok, &messages);
+        OptionExchange::CopyBack(*dlg, host);
+
+        const QString link = c.linkFolder + "/Horalux.desktop";
+        if (c.linkFolder.isEmpty()) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages.first().contains(QStringLiteral("スタートアップに登録できませんでした。")))
+                << qPrintable(messages.first());
+            EXPECT_TRUE(messages.first().contains(c.namedFolder)) << qPrintable(messages.first());
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.value(0));
+            EXPECT_TRUE(QFile::exists(link)) << qPrintable(link);
+        }
+        // Opened again, the box shows what was really done, read from the same folder.
+        auto again = filled();
+        EXPECT_EQ(again->ui->CheckBox4->isChecked(), !c.linkFolder.isEmpty());
+        if (!c.linkFolder.isEmpty()) {
+            again->ui->CheckBox4->setChecked(false);
+            OptionExchange::CopyBack(*again, host);
+            EXPECT_FALSE(QFile::exists(link)) << "unticking removes it from where it was made";
+        }
+    }
+}

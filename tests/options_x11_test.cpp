@@ -173,3 +173,34 @@ TEST(TitleStripOnX11, ClicksReachTheWindowBeneathAndNoTaskbarEntry)
 }
 
 } // namespace
+
+// Last in the file: Xlib defines None, Bool and Status as macros.
+#include <QGuiApplication>
+#include <X11/Xlib.h>
+
+TEST(OptionDlgOnX11, TranslucencyBoxSaysWhenNoCompositingManagerRuns)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr) << "needs Xvfb";
+    Display *d = x11->display();
+    const Atom selection = XInternAtom(d, QByteArray("_NET_WM_CM_S" + QByteArray::number(DefaultScreen(d))).constData(), False);
+    ASSERT_EQ(XGetSelectionOwner(d, selection), None) << "the test display runs no compositing manager";
+    const QString hint = QStringLiteral("コンポジットマネージャーが動いていないため、このデスクトップでは透過は表示されません");
+    horalux::test::OptionTestHost host;
+    {
+        TOptionDlg dlg(host);
+        OptionExchange::Fill(dlg, host);
+        EXPECT_EQ(dlg.ui->CheckBox3->toolTip(), hint);
+    }
+    // A compositing manager announces itself by owning the selection, as this window now does.
+    const Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, selection, owner, CurrentTime);
+    XSync(d, False);
+    {
+        TOptionDlg dlg(host);
+        OptionExchange::Fill(dlg, host);
+        EXPECT_NE(dlg.ui->CheckBox3->toolTip(), hint);
+    }
+    XDestroyWindow(d, owner);
+    XSync(d, False);
+}

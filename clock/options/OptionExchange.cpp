@@ -1,22 +1,44 @@
 #include "OptionExchange.h"
 
+#include "ClockServices.h"
 #include "ClockSettings.h"
 #include "SettingsStore.h"
 #include "options/OptionDlg.h"
 #include "options/OptionHost.h"
 #include "options/OptionRules.h"
 #include "shell/ShellLink.h"
+#include "platform/X11Desktop.h"
 #include "ui_OptionDlg.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QRegularExpression>
 
 namespace OptionExchange {
 
 namespace {
 
-int startupFolder(const ClockSettings &s)
+const char16_t CompositingMissingHint[] = u"コンポジットマネージャーが動いていないため、このデスクトップでは透過は表示されません";
+
+int startupFolder(const ClockSettings &s, const TShellLink &link) { return link.StartupFolderFor(s.statup); }
+
+// The Startup shortcut made or removed as the box says; a folder that refuses
+// it is named in a message and the registration stays as it was.
+void applyStartupBox(bool wanted, const ClockSettings &s, TShellLink &link, const QString &exe, QWidget *owner)
 {
-    return s.statup ? TShellLink::CSIDL_STARTUP : TShellLink::CSIDL_COMMON_STARTUP;
+    const int folder = startupFolder(s, link);
+    const QString title = SettingsStore::appTitle();
+    link.DeleteLink(folder, exe, QString());
+    link.DeleteLink(folder, exe, title);
+    const bool done = wanted ? !link.CreateLink(exe, nullptr, folder, title, true).isEmpty()
+                             : !link.ChkLink(exe, nullptr, title, folder);
+    if (done)
+        return;
+    const QString what = wanted ? QStringLiteral("スタートアップに登録できませんでした。")
+                                : QStringLiteral("スタートアップの登録を解除できませんでした。");
+    QMessageBox::warning(owner, title,
+                         what + QStringLiteral("\nこのフォルダーに書き込めません:\n") +
+                             QDir::toNativeSeparators(link.GetPath(folder)));
 }
 
 QStringList items(const QComboBox *box)
@@ -35,6 +57,9 @@ void Fill(TOptionDlg &dlg, TOptionHost &host)
     const ClockSettings &s = host.optionSettings();
 
     ui.CheckBox3->setEnabled(host.osLevel() > 1 && host.colorDepth() > 10);
+    // Without a compositing manager the window's opacity shows nowhere: say so where it is chosen.
+    if (host.services().desktop.compositing() == X11Desktop::Desktop::Compositing::Absent)
+        ui.CheckBox3->setToolTip(QString::fromUtf16(CompositingMissingHint));
     ui.RadioGroup1->setEnabled(host.speechLoaded());
 
     // In the store's order; the track bar before the translucency box, so
@@ -84,7 +109,7 @@ void Fill(TOptionDlg &dlg, TOptionHost &host)
     ui.ComboBox2->addItems(host.alarmSoundHistory());
 
     dlg.StartupShown = host.shellLink().ChkLink(host.executablePath(), nullptr, SettingsStore::appTitle(),
-                                                startupFolder(s));
+                                                startupFolder(s, host.shellLink()));
     ui.CheckBox4->setChecked(dlg.StartupShown);
 
     // Texts that were already what they are now gave no change: run the rules.
@@ -102,15 +127,8 @@ void CopyBack(const TOptionDlg &dlg, TOptionHost &host)
 
     s.hour = ui.UpDown1->Position();
     s.min = ui.UpDown2->Position();
-    if (ui.CheckBox4->isChecked() != dlg.StartupShown) {
-        TShellLink &link = host.shellLink();
-        const int folder = startupFolder(s);
-        const QString exe = host.executablePath();
-        link.DeleteLink(folder, exe, QString());
-        link.DeleteLink(folder, exe, SettingsStore::appTitle());
-        if (ui.CheckBox4->isChecked())
-            link.CreateLink(exe, nullptr, folder, SettingsStore::appTitle(), true);
-    }
+    if (ui.CheckBox4->isChecked() != dlg.StartupShown)
+        applyStartupBox(ui.CheckBox4->isChecked(), s, host.shellLink(), host.executablePath(), dlg.parentWidget());
     s.timeSignal = ui.CheckBox2->isChecked();
     host.setTimeSignalBox(s.timeSignal);
     s.jhotype = dlg.RadioGroup1Index();

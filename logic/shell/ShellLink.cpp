@@ -217,6 +217,29 @@ bool TShellLink::ChkLinkFileOrDel(const QString &folder, const QString &namePart
 
 // ---- folders and item lists ----
 
+int TShellLink::StartupFolderFor(bool userFolder) const
+{
+    if (userFolder || FolderWritable(GetPath(CSIDL_COMMON_STARTUP)))
+        return userFolder ? CSIDL_STARTUP : CSIDL_COMMON_STARTUP;
+    return CSIDL_STARTUP;
+}
+
+bool TShellLink::FolderWritable(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    // A file on the way (or a read-only mount) stops mkpath even for root, so the
+    // first existing entry decides.
+    QFileInfo info(QDir::cleanPath(QDir(folder).absolutePath()));
+    while (!info.exists() && !info.isSymLink()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return false;
+        info = QFileInfo(parent);
+    }
+    return info.isDir() && info.isWritable();
+}
+
 QString TShellLink::GetPath(int code) const
 {
     const QString home = QDir::homePath();

@@ -59,6 +59,13 @@ public:
     QString ShellLinkCreateW(const QString &target, PItemIdList list, const QString &folder, const QString &description, bool checkMode);
 
     QString GetPath(int code) const;
+    // The Startup folder a registration lives in: the user's own when asked
+    // for, and also when the all-users folder cannot be written by this user
+    // (any normal account), so that the program still starts at its next login.
+    int StartupFolderFor(bool userFolder) const;
+    // Whether links can be made in the folder: it is a writable folder, or
+    // the nearest existing folder above it is (mkpath makes the rest).
+    static bool FolderWritable(const QString &folder);
     PItemIdList GetCodeToItemIdList(int code) const;
     bool ItemIdListFree(PItemIdList list) const;
     QString GetNameOrHandIcon(int code, void **icon, void *ignored, bool small) const;
