@@ -17,6 +17,7 @@
 #include "options/OptionExchange.h"
 #include "shell/AboutDialog.h"
 #include "shell/HelpViewer.h"
+#include "AlarmNotice.h"
 #include "options/TimeCountThread.h"
 #include "RestingMode.h"
 #include "platform/MachineFacts.h"
@@ -150,6 +151,9 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
     m_timeEventsHost = std::make_unique<TimeEventsWindowHost>(*this);
     timeEvents =
         std::make_unique<TimeEvents>(settings, m_state, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech, m_services);
+    if (m_services.notifications)
+        m_alarmNotice = new AlarmNotice(*m_services.notifications, m_state, settings,
+                                        [this] { timeEvents->checkBoxClick(false); }, this);
     titleStrip = std::make_unique<TitleStripTracker>(settings, m_services.desktop, this);
     musicPanel = new TMusicControlPanel(Panel1, {m_state, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);

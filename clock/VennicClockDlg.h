@@ -23,6 +23,7 @@
 #include <span>
 #include <memory>
 
+class AlarmNotice;
 class QAbstractButton;
 class QActionGroup;
 class QMenu;
@@ -52,6 +53,7 @@ class TVennicClockDlg : public QWidget, private WindowBehaviourHost, private Res
     ClockServices m_services;
     // The clock's state; the widgets follow it.
     ClockState m_state;
+    AlarmNotice *m_alarmNotice = nullptr; // with the desktop's notifications only
 
 public:
     static QString applicationTitle() { return QStringLiteral("Horalux"); }

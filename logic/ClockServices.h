@@ -12,6 +12,7 @@ class ToneOutput;
 namespace X11Desktop {
 class Desktop;
 }
+class DesktopNotifications;
 
 struct ClockServices {
     // Local time and a monotonic clock.
@@ -27,4 +28,6 @@ struct ClockServices {
     // clock neither moves it, nor keeps its place, nor asks for on-top,
     // click-through or activation (the stored place stays for X11).
     bool nativeWayland = false;
+    // The desktop's notifications (the alarm); none without a session bus.
+    DesktopNotifications *notifications = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "TimeSource.h"
 #include "VennicClockDlg.h"
 #include "platform/Beep.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/FileListChannel.h"
 #include "platform/InstanceLock.h"
 #include "platform/SystemSound.h"
@@ -67,8 +68,10 @@ int main(int argc, char **argv)
     const bool nativeWayland = WaylandSession::isNative();
     if (nativeWayland)
         std::fprintf(stderr, "%s\n", WaylandSession::offNotice());
-    const ClockServices services{*time, horalux::platform::systemSound(), horalux::platform::beeper(), desktop,
-                                 nativeWayland};
+    // Without a session bus there are simply no notifications.
+    DesktopNotifications notifications(QDBusConnection::sessionBus());
+    const ClockServices services{*time,   horalux::platform::systemSound(), horalux::platform::beeper(), desktop,
+                                 nativeWayland, notifications.available() ? &notifications : nullptr};
 
     int rc = 0;
     try {
