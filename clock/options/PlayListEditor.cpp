@@ -45,6 +45,7 @@ class ModelRows : public PathRowList {
 public:
     explicit ModelRows(TPlayListModel &model) : m_model(model) {}
     int rowCount() const override { return int(m_model.paths().size()); }
+    QString pathAt(int index) const override { return m_model.paths().at(index); }
     void insertRow(int index, const QString &path) override { m_model.insertPath(index, path); }
 
 private:
@@ -395,7 +396,7 @@ void TPlayListEditor::N2Click()
     case SignalPage: filter = QStringLiteral("ウェーブファイル(wav)|*.wav"); break;
     case AlarmPage: filter = TOptionDlg::MusicFileFilter; break;
     default:
-        filter = TOptionDlg::MusicFileFilter + QStringLiteral("|プレイリスト(m3u)|*.m3u|") + TOptionDlg::VideoFileFilter;
+        filter = TOptionDlg::MusicFileFilter + QStringLiteral("|プレイリスト(m3u)|*.m3u;*.m3u8|") + TOptionDlg::VideoFileFilter;
         break;
     }
     std::unique_ptr<QFileDialog> dialog(openDialog(this, settings().playdir));

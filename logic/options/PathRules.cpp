@@ -1,12 +1,17 @@
 #include "PathRules.h"
 
-#include "PathList.h"
+#include "options/M3uFile.h"
+#include "options/PlayListRows.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,10 +88,13 @@ void InputPump::operator()()
 }
 
 TPathAdder::TPathAdder(PathRowList &rows, QString allowedExtensions)
-    : m_rows(rows), m_allowed(std::move(allowedExtensions))
+    : m_rows(rows), m_allowed(std::move(allowedExtensions)), m_collator(PlayListRows::collationLocale())
 {
     for (const QString &item : m_allowed.split(QLatin1Char('.'), Qt::SkipEmptyParts))
         m_allowedItems.append('.' + item.toLower().toUtf8());
+    // As file managers list a folder: "Track 2" before "track 10".
+    m_collator.setNumericMode(true);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 bool TPathAdder::nameIsItem(const char *name) const
@@ -117,8 +125,38 @@ bool TPathAdder::checkAbort()
     return m_aborted;
 }
 
+namespace {
+
+// The same file however it was named ("..", links); a path that does not
+// resolve is compared as written, made absolute.
+QString fileKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+bool TPathAdder::isKnown(const QString &path)
+{
+    // The rows are taken in at the batch's first file, so that a batch
+    // started by ImportM3u alone is checked too.
+    if (m_known.isEmpty()) {
+        for (int i = 0, n = m_rows.rowCount(); i < n; ++i)
+            m_known.insert(fileKey(m_rows.pathAt(i)));
+    }
+    const QString key = fileKey(path);
+    if (m_known.contains(key))
+        return true;
+    m_known.insert(key);
+    return false;
+}
+
 void TPathAdder::addRow(const QString &path, int &insertAt)
 {
+    if (skipKnownPaths && isKnown(path))
+        return;
     const int count = m_rows.rowCount();
     const int index = insertAt == Append ? count : std::clamp(insertAt, 0, count);
     m_rows.insertRow(index, path);
@@ -129,6 +167,7 @@ void TPathAdder::addRow(const QString &path, int &insertAt)
 void TPathAdder::AddPaths(const QStringList &paths, int where)
 {
     m_aborted = false;
+    m_known.clear();
     // At the selection: after the first selected row, or after the first row
     // when none is selected (an empty list simply gets its first row).
     int insertAt = where == Append ? Append : (where >= 0 ? where + 1 : 1);
@@ -137,7 +176,7 @@ void TPathAdder::AddPaths(const QStringList &paths, int where)
             break;
         const QFileInfo info(path);
         if (info.isFile()) {
-            if (PathRules::extensionOf(path) == QLatin1String(".m3u"))
+            if (M3uFile::isM3u(path))
                 ImportM3u(path);
             else if (PathRules::passesSubstringRule(path, m_allowed))
                 addRow(path, insertAt);
@@ -151,11 +190,11 @@ void TPathAdder::AddPaths(const QStringList &paths, int where)
 void TPathAdder::ImportM3u(const QString &m3uFile)
 {
     // A list of its own: the batch being added is not touched.
-    const QStringList lines = PathList::read(m3uFile);
-    for (const QString &line : lines) {
-        if (!PathRules::passesSubstringRule(line, m_allowed) || !QFileInfo(line).isFile())
+    for (const QString &entry : M3uFile::read(m3uFile)) {
+        if (!PathRules::passesSubstringRule(entry, m_allowed) || !QFileInfo(entry).isFile())
             continue;
-        m_rows.insertRow(m_rows.rowCount(), line);
+        int end = Append;
+        addRow(entry, end);
     }
 }
 
@@ -209,9 +248,10 @@ void TPathAdder::search(const QString &path, int &insertAt)
     DIR *dir = ::opendir(native.constData());
     if (!dir)
         return;
-    // First pass: the folder's own files. The subfolders are noted for the
-    // second pass in the same order, and the folder is closed before
-    // descending so that a deep tree does not hold a handle per level.
+    // First pass: the names of the folder's files and subfolders, sorted
+    // once the folder is read. The folder is closed before descending so
+    // that a deep tree does not hold a handle per level.
+    QStringList files;
     QStringList subfolders;
     bool stop = false;
     while (const dirent *e = ::readdir(dir)) {
@@ -224,7 +264,7 @@ void TPathAdder::search(const QString &path, int &insertAt)
             const EntryKind kind = entryKind(dir, e);
             if (kind == EntryKind::File) {
                 if (nameIsItem(e->d_name))
-                    addRow(folder + QFile::decodeName(e->d_name), insertAt);
+                    files.append(QFile::decodeName(e->d_name));
             } else if (kind == EntryKind::Folder) {
                 subfolders.append(QFile::decodeName(e->d_name));
             }
@@ -235,9 +275,39 @@ void TPathAdder::search(const QString &path, int &insertAt)
     ::closedir(dir);
     if (stop)
         return;
-    for (const QString &sub : subfolders) {
+    sortNames(files);
+    for (const QString &name : std::as_const(files))
+        addRow(folder + name, insertAt);
+    sortNames(subfolders);
+    for (const QString &sub : std::as_const(subfolders)) {
         if (checkAbort())
             return;
         search(folder + sub, insertAt);
     }
+}
+
+void TPathAdder::sortNames(QStringList &names) const
+{
+    if (names.size() < 2)
+        return;
+    // One key per name: a folder of thousands is not compared through the
+    // locale each time.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(names.size()));
+    for (const QString &n : std::as_const(names))
+        keys.push_back(m_collator.sortKey(n));
+    std::vector<qsizetype> order(size_t(names.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        int c = keys[size_t(a)].compare(keys[size_t(b)]);
+        // Names the locale calls equal ("a" and "A", "01" and "1") still get one fixed order.
+        if (c == 0)
+            c = QString::compare(names.at(a), names.at(b), Qt::CaseSensitive);
+        return c < 0;
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (qsizetype i : order)
+        sorted.append(names.at(i));
+    names = std::move(sorted);
 }
