@@ -368,7 +368,7 @@ TEST_F(PlayListEditorTest, ApplyThatCannotWriteLosesNothing)
     const QString a = sound("a.wav");
     playlist("list", {a});
     openPlaylistPage("list");
-    editor->AddPathsToPlaylist({a});
+    editor->AddPaths({a}, TPlayListEditor::Where::Append);
     // A folder now stands where the playlist's file would be renamed to.
     QFile::remove(host.settings.playpath);
     ASSERT_TRUE(QDir().mkpath(host.settings.playpath + "/keep"));
@@ -607,6 +607,26 @@ TEST_F(PlayListEditorTest, CancelTakesBackANewPlaylistThatWasNeverWritten)
         EXPECT_EQ(host.settings.playpath, c.newStaysCurrent ? created : before);
         QFile::remove(created);
     }
+}
+
+TEST_F(PlayListEditorTest, FilesHandedOverJoinThePlaylistOnceEach)
+{
+    const QString a = sound("a.wav"), b = sound("b.wav"), c = sound("album/c.wav");
+    host.settings.playpath = playlist("list", {a});
+    editor->DialogShown();
+    // Handed over as "Clock FILE..." does it; the folder holds a copy of a, and c.
+    QFile::copy(a, dir.filePath("music/album/a.wav"));
+    const QString albumA = dir.filePath("music/album/a.wav");
+    ASSERT_TRUE(dlg->OfferDroppedFiles({a, b, dir.filePath("music/./b.wav"), dir.filePath("music/album")}));
+    EXPECT_EQ(rows(), QStringList({a, b, albumA, c})) << "a was in the list, b came twice";
+    editor->Button6Click();
+    ASSERT_TRUE(dlg->OfferDroppedFiles({c, b}));
+    EXPECT_EQ(rows(), QStringList({a, b, albumA, c})) << "the same files handed over again";
+
+    // The user's own paste is taken as it is.
+    FileClipboard::PutFiles({a});
+    editor->Paste1Click();
+    EXPECT_EQ(rows(), QStringList({a, b, albumA, c, a}));
 }
 
 } // namespace

@@ -330,7 +330,7 @@ void TPlayListEditor::selectRows(const QList<int> &rows)
 
 // Adding paths -----------------------------------------------------------------
 
-void TPlayListEditor::AddPaths(const QStringList &paths, Where where)
+void TPlayListEditor::AddPaths(const QStringList &paths, Where where, Duplicates duplicates)
 {
     // One batch at a time: a folder search lets input run, and a second
     // batch started from it would add into rows that are moving.
@@ -353,6 +353,7 @@ void TPlayListEditor::AddPaths(const QStringList &paths, Where where)
     TPathAdder adder(rows, AllowedExtensions);
     adder.aborted = [this] { return ui->SpeedButton6->isChecked(); };
     adder.letInputRun = InputPump();
+    adder.skipKnownPaths = duplicates == Duplicates::Skip;
     int position = TPathAdder::Append;
     if (where == Where::AtSelection) {
         const QList<int> selected = selectedRows();
@@ -373,7 +374,8 @@ void TPlayListEditor::AddPathsToPlaylist(const QStringList &paths)
 {
     if (m_page != PlaylistPage)
         OpenPanel(PlaylistPage);
-    AddPaths(paths, Where::Append);
+    // Handed over from outside, perhaps a second time: what the list has already is not added again.
+    AddPaths(paths, Where::Append, Duplicates::Skip);
 }
 
 namespace {
