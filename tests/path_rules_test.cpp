@@ -215,6 +215,7 @@ TEST_F(PathAdderTest, M3uEntriesAsOtherPlayersWriteThem)
         {"a missing file is skipped", "play.m3u", "gone.mp3\r\n@/gone.mp3\r\na.mp3\r\n", {"list/a.mp3"}},
         {"file addresses are local paths", "play.m3u", "file://@/list/space%20d.mp3\r\nhttp://radio.example/a.mp3\r\n",
          {"list/space d.mp3"}},
+        {"a relative file address against the list's folder too", "play.m3u", "file:a.mp3\r\n", {"list/a.mp3"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

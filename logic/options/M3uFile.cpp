@@ -48,15 +48,19 @@ QStringList parse(const QByteArray &bytes, const QString &folder, bool utf8Only)
     for (const QString &line : PathList::splitLines(text)) {
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        QString path = line;
         if (line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
             const QUrl url(line);
-            if (url.isLocalFile())
-                out << url.toLocalFile();
+            if (!url.isLocalFile())
+                continue;
+            path = url.toLocalFile();
+        } else if (isOtherAddress(line)) {
             continue;
         }
-        if (isOtherAddress(line))
+        if (path.isEmpty())
             continue;
-        out << (QDir::isRelativePath(line) ? QDir::cleanPath(base.filePath(line)) : line);
+        // Never against the clock's working folder: "file:a.mp3" is relative too.
+        out << (QDir::isRelativePath(path) ? QDir::cleanPath(base.filePath(path)) : path);
     }
     return out;
 }
