@@ -2,10 +2,12 @@
 // title cleaning and the file clipboard.
 #include "options/FileClipboard.h"
 #include "options/M3uFile.h"
+#include "options/NameOrder.h"
 #include "options/PathRules.h"
 #include "PathList.h"
 
 #include <QClipboard>
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -87,6 +89,35 @@ TEST(TitleCleaning, HalfWidthCharactersBecomeFullWidth)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PathRules::CleanTitle(c.title), c.cleaned);
+    }
+}
+
+TEST(NameOrder, PlainNamesGoInTheLocalesOrder)
+{
+    // Names of printable ASCII take a quick way; every pair must still come
+    // out as the locale's collator (numbers by value, case not counting)
+    // says, ties by code point. Danish, Czech and Hungarian sort some letter
+    // pairs as one.
+    const QStringList names{
+        "a", "A", "aa", "ab", "az", "ch", "ci", "cs", "ct", "h", "i", "a.mp3", "a b.mp3", "a_b.mp3", "a-b.mp3",
+        "a(1).mp3", "a[1].mp3", "a1.mp3", "a01.mp3", "a001.mp3", "a2.mp3", "a10.mp3", "a010.mp3", "a1b", "a1.5",
+        "a 1", "B.mp3", "b", "_x", "~x", "x~", "x!", "x 2", "x 10", "x10y2", "x10y10", "1", "01", "0", "00", "9a",
+        "10a", "z", "Z9z", "..", ".a", "@", "#1", "$1", "+1", "=", "Track 02 - Intro.mp3", "track 2 - intro.MP3",
+        "100000000000000000000", "99999999999999999999", "曲2", "曲10", "é", "e", "f"};
+    for (const char *name : {"ja_JP", "en_US", "de_DE", "da_DK", "cs_CZ", "hu_HU", "sv_SE"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale(QString::fromLatin1(name));
+        const NameOrder order(locale);
+        QCollator reference(locale);
+        reference.setNumericMode(true);
+        reference.setCaseSensitivity(Qt::CaseInsensitive);
+        auto sign = [](int v) { return (v > 0) - (v < 0); };
+        for (const QString &a : names) {
+            for (const QString &b : names) {
+                const int expected = reference.compare(a, b) != 0 ? reference.compare(a, b) : a.compare(b);
+                ASSERT_EQ(sign(order.compare(a, b)), sign(expected)) << a.toStdString() << " : " << b.toStdString();
+            }
+        }
     }
 }
 

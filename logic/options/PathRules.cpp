@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
-#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,13 +86,10 @@ void InputPump::operator()()
 }
 
 TPathAdder::TPathAdder(PathRowList &rows, QString allowedExtensions)
-    : m_rows(rows), m_allowed(std::move(allowedExtensions)), m_collator(PlayListRows::collationLocale())
+    : m_rows(rows), m_allowed(std::move(allowedExtensions)), m_order(PlayListRows::collationLocale())
 {
     for (const QString &item : m_allowed.split(QLatin1Char('.'), Qt::SkipEmptyParts))
         m_allowedItems.append('.' + item.toLower().toUtf8());
-    // As file managers list a folder: "Track 2" before "track 10".
-    m_collator.setNumericMode(true);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 bool TPathAdder::nameIsItem(const char *name) const
@@ -275,39 +270,13 @@ void TPathAdder::search(const QString &path, int &insertAt)
     ::closedir(dir);
     if (stop)
         return;
-    sortNames(files);
+    m_order.sort(files);
     for (const QString &name : std::as_const(files))
         addRow(folder + name, insertAt);
-    sortNames(subfolders);
+    m_order.sort(subfolders);
     for (const QString &sub : std::as_const(subfolders)) {
         if (checkAbort())
             return;
         search(folder + sub, insertAt);
     }
-}
-
-void TPathAdder::sortNames(QStringList &names) const
-{
-    if (names.size() < 2)
-        return;
-    // One key per name: a folder of thousands is not compared through the
-    // locale each time.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(names.size()));
-    for (const QString &n : std::as_const(names))
-        keys.push_back(m_collator.sortKey(n));
-    std::vector<qsizetype> order(size_t(names.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        int c = keys[size_t(a)].compare(keys[size_t(b)]);
-        // Names the locale calls equal ("a" and "A", "01" and "1") still get one fixed order.
-        if (c == 0)
-            c = QString::compare(names.at(a), names.at(b), Qt::CaseSensitive);
-        return c < 0;
-    });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (qsizetype i : order)
-        sorted.append(names.at(i));
-    names = std::move(sorted);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCollator>
+#include "options/NameOrder.h"
+
 #include <QElapsedTimer>
 #include <QPair>
 #include <QSet>
@@ -113,13 +114,12 @@ private:
     void addRow(const QString &path, int &insertAt);
     bool isKnown(const QString &path);
     void search(const QString &folder, int &insertAt);
-    void sortNames(QStringList &names) const;
 
     PathRowList &m_rows;
     QString m_allowed;
     QList<QByteArray> m_allowedItems; // ".mp3", … as bytes, for the search's quick test
     bool m_aborted = false;
     QSet<QPair<quint64, quint64>> m_visited; // (device, inode) of the folders searched
-    QCollator m_collator;
+    NameOrder m_order;
     QSet<QString> m_known; // while skipping known paths: the files in the rows and the batch
 };
