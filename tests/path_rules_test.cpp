@@ -217,7 +217,7 @@ TEST_F(PathAdderTest, FolderSearchFilesBeforeSubfoldersHiddenSkippedItemRule)
 TEST_F(PathAdderTest, M3uEntriesAsOtherPlayersWriteThem)
 {
     // The files the lists point to; "list/" holds the lists.
-    for (const char *f : {"top.mp3", "list/a.mp3", "list/sub/b.mp3", "list/曲.mp3", "list/space d.mp3"})
+    for (const char *f : {"top.mp3", "list/a.mp3", "list/sub/b.mp3", "list/曲.mp3", "list/space d.mp3", "list/:odd.mp3"})
         touch(p(f));
     const QByteArray bom("\xEF\xBB\xBF");
     const QByteArray kyokuUtf8("\xE6\x9B\xB2"); // 曲
@@ -247,6 +247,7 @@ TEST_F(PathAdderTest, M3uEntriesAsOtherPlayersWriteThem)
         {"file addresses are local paths", "play.m3u", "file://@/list/space%20d.mp3\r\nhttp://radio.example/a.mp3\r\n",
          {"list/space d.mp3"}},
         {"a relative file address against the list's folder too", "play.m3u", "file:a.mp3\r\n", {"list/a.mp3"}},
+        {"a name starting with a colon is a file there", "play.m3u", ":odd.mp3\r\n", {"list/:odd.mp3"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

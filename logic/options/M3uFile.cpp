@@ -43,7 +43,7 @@ QStringList parse(const QByteArray &bytes, const QString &folder, bool utf8Only)
     const bool bom = bytes.startsWith(Utf8Bom);
     const QString text = utf8Only || bom ? QString::fromUtf8(bom ? bytes.mid(Utf8Bom.size()) : bytes)
                                          : horalux::platform::decodeUtf8OrCp932(bytes);
-    const QDir base(folder);
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList out;
     for (const QString &line : PathList::splitLines(text)) {
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -59,8 +59,10 @@ QStringList parse(const QByteArray &bytes, const QString &folder, bool utf8Only)
         }
         if (path.isEmpty())
             continue;
-        // Never against the clock's working folder: "file:a.mp3" is relative too.
-        out << (QDir::isRelativePath(path) ? QDir::cleanPath(base.filePath(path)) : path);
+        // Never against the clock's working folder: "file:a.mp3" is relative
+        // too. Qt would take ":name" for one of its resources; here it is a
+        // file name like any other.
+        out << (path.startsWith(QLatin1Char('/')) ? path : QDir::cleanPath(base + path));
     }
     return out;
 }
