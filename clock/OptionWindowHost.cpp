@@ -19,6 +19,7 @@ OptionWindowHost::~OptionWindowHost() = default;
 ClockSettings &OptionWindowHost::optionSettings() { return m_window.settings; }
 QStringList &OptionWindowHost::signalSoundHistory() { return m_window.SignalSoundHistory; }
 QStringList &OptionWindowHost::alarmSoundHistory() { return m_window.AlarmSoundHistory; }
+RecentFolders &OptionWindowHost::recentFolders() { return m_recentFolders; }
 bool OptionWindowHost::timeSignalBox() const { return m_window.state().timeSignalOn(); }
 void OptionWindowHost::setTimeSignalBox(bool on) { m_window.state().setTimeSignalOn(on); }
 bool OptionWindowHost::alarmBox() const { return m_window.state().alarmOn(); }

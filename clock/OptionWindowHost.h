@@ -19,6 +19,7 @@ public:
     ClockSettings &optionSettings() override;
     QStringList &signalSoundHistory() override;
     QStringList &alarmSoundHistory() override;
+    RecentFolders &recentFolders() override;
     bool timeSignalBox() const override;
     void setTimeSignalBox(bool on) override;
     bool alarmBox() const override;
@@ -45,4 +46,5 @@ private:
     TVennicClockDlg &m_window;
     // The zone list is built when a dialog asks for it, near the clock's now.
     std::unique_ptr<horalux::platform::IcuZoneRegistry> m_zones;
+    RecentFolders m_recentFolders;
 };

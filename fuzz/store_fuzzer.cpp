@@ -1,11 +1,12 @@
-// The settings store file, path-list files and desktop-entry links over
-// hostile bytes. Whatever parses must come back unchanged after one round of
-// writing and reading again.
+// The settings store file, path-list files, M3U lists and desktop-entry
+// links over hostile bytes. Whatever parses must come back unchanged after
+// one round of writing and reading again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "PathList.h"
+#include "options/M3uFile.h"
 #include "platform/RegFileStore.h"
 #include "platform/TextDecode.h"
 #include "shell/DesktopEntry.h"
@@ -51,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QStringList paths = PathList::parse(bytes);
     require(PathList::parse(PathList::format(paths)) == paths);
+
+    // An M3U's entries are all paths under the root, whatever the lines hold.
+    for (const bool utf8Only : {false, true})
+        for (const QString &entry : M3uFile::parse(bytes, QStringLiteral("/m"), utf8Only))
+            require(entry.startsWith(QLatin1Char('/')));
 
     bool ok = false;
     const QString target = DesktopEntry::linkTarget(bytes, &ok);

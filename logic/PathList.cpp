@@ -8,9 +8,8 @@
 
 namespace PathList {
 
-QStringList parse(const QByteArray &bytes)
+QStringList splitLines(const QString &text)
 {
-    const QString text = horalux::platform::decodeUtf8OrCp932(bytes);
     QStringList out;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -30,7 +29,9 @@ QStringList parse(const QByteArray &bytes)
     return out;
 }
 
-QStringList read(const QString &file, bool *ok)
+QStringList parse(const QByteArray &bytes) { return splitLines(horalux::platform::decodeUtf8OrCp932(bytes)); }
+
+QByteArray readBytes(const QString &file, bool *ok)
 {
     if (ok)
         *ok = false;
@@ -45,7 +46,16 @@ QStringList read(const QString &file, bool *ok)
         return {};
     if (ok)
         *ok = true;
-    return parse(bytes);
+    return bytes;
+}
+
+QStringList read(const QString &file, bool *ok)
+{
+    bool read = false;
+    const QByteArray bytes = readBytes(file, &read);
+    if (ok)
+        *ok = read;
+    return read ? parse(bytes) : QStringList();
 }
 
 QByteArray format(const QStringList &paths)

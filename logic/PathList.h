@@ -18,6 +18,12 @@ constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 QStringList read(const QString &file, bool *ok = nullptr);
 QStringList parse(const QByteArray &bytes);
 
+// The bytes of a list file, under the same size cap and with the same ok.
+QByteArray readBytes(const QString &file, bool *ok = nullptr);
+// The non-empty lines of a decoded text (CR, LF or CR LF; a byte-order mark
+// at the start of a line is dropped).
+QStringList splitLines(const QString &text);
+
 // Writes the list atomically (the old file stays whole if the write fails).
 // The folder must exist.
 bool write(const QString &file, const QStringList &paths);

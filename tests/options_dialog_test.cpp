@@ -14,6 +14,9 @@
 #include "ui_PlayListEditor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -820,6 +823,48 @@ TEST_F(OptionDlgTest, BrowseReplacesTheEditWithTheChosenFile)
     dlg->Button3Click();
     EXPECT_EQ(dlg->ui->Edit2->text(), wav);
     EXPECT_TRUE(filter.startsWith(QStringLiteral("音楽ファイル(.wav.wma.mp3.rmp.mid.asf.au) (*.wav *.mp3")));
+}
+
+TEST_F(OptionDlgTest, BrowseOpensWhereItsKindWasLastChosen)
+{
+    // The stored sound in "stored/", another chosen from "chosen/".
+    const QString stored = tmp.filePath(QStringLiteral("stored/chime.wav"));
+    const QString chosen = tmp.filePath(QStringLiteral("chosen/other.wav"));
+    for (const QString &f : {stored, chosen}) {
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        ASSERT_TRUE(QFile::copy(wav, f));
+    }
+    host.settings.soundpath = stored;
+    // One browse in a new dialog of the same run: where it opened, what it had selected.
+    auto browse = [&](const QString &pick) {
+        auto dlg = filled();
+        QString opened, selected;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QFileDialog *fd = dlg->BrowseDialog(); fd && fd->isVisible() && opened.isEmpty()) {
+                opened = fd->directory().absolutePath();
+                selected = fd->selectedFiles().value(0);
+                if (pick.isEmpty()) {
+                    fd->reject();
+                } else {
+                    fd->selectFile(pick);
+                    QMetaObject::invokeMethod(fd, "accept");
+                }
+            }
+        });
+        poll.start();
+        dlg->Button4Click();
+        dlg->reject(); // the stored sound stays
+        return std::make_pair(opened, selected);
+    };
+    const QString storedDir = QFileInfo(stored).absolutePath(), chosenDir = QFileInfo(chosen).absolutePath();
+    EXPECT_EQ(browse(chosen), std::make_pair(storedDir, stored)) << "nothing chosen this run: the stored sound's folder";
+    EXPECT_EQ(host.settings.soundpath, stored);
+    EXPECT_EQ(browse({}).first, chosenDir) << "the folder chosen from last, though the dialog was cancelled";
+    EXPECT_TRUE(host.recent.alarmSound.isEmpty()) << "the alarm's browse keeps its own folder";
+    ASSERT_TRUE(QDir(chosenDir).removeRecursively());
+    EXPECT_EQ(browse({}).first, storedDir) << "a folder gone since: the stored sound's again";
 }
 
 } // namespace

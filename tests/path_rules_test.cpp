@@ -1,9 +1,13 @@
-// Path adding rules, title cleaning and the file clipboard.
+// Path adding rules (M3U import, folder search order, skipped duplicates),
+// title cleaning and the file clipboard.
 #include "options/FileClipboard.h"
+#include "options/M3uFile.h"
+#include "options/NameOrder.h"
 #include "options/PathRules.h"
 #include "PathList.h"
 
 #include <QClipboard>
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,6 +17,11 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+// Readable paths in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -83,6 +92,35 @@ TEST(TitleCleaning, HalfWidthCharactersBecomeFullWidth)
     }
 }
 
+TEST(NameOrder, PlainNamesGoInTheLocalesOrder)
+{
+    // Names of printable ASCII take a quick way; every pair must still come
+    // out as the locale's collator (numbers by value, case not counting)
+    // says, ties by code point. Danish, Czech and Hungarian sort some letter
+    // pairs as one.
+    const QStringList names{
+        "a", "A", "aa", "ab", "az", "ch", "ci", "cs", "ct", "h", "i", "a.mp3", "a b.mp3", "a_b.mp3", "a-b.mp3",
+        "a(1).mp3", "a[1].mp3", "a1.mp3", "a01.mp3", "a001.mp3", "a2.mp3", "a10.mp3", "a010.mp3", "a1b", "a1.5",
+        "a 1", "B.mp3", "b", "_x", "~x", "x~", "x!", "x 2", "x 10", "x10y2", "x10y10", "1", "01", "0", "00", "9a",
+        "10a", "z", "Z9z", "..", ".a", "@", "#1", "$1", "+1", "=", "Track 02 - Intro.mp3", "track 2 - intro.MP3",
+        "100000000000000000000", "99999999999999999999", "曲2", "曲10", "é", "e", "f"};
+    for (const char *name : {"ja_JP", "en_US", "de_DE", "da_DK", "cs_CZ", "hu_HU", "sv_SE"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale(QString::fromLatin1(name));
+        const NameOrder order(locale);
+        QCollator reference(locale);
+        reference.setNumericMode(true);
+        reference.setCaseSensitivity(Qt::CaseInsensitive);
+        auto sign = [](int v) { return (v > 0) - (v < 0); };
+        for (const QString &a : names) {
+            for (const QString &b : names) {
+                const int expected = reference.compare(a, b) != 0 ? reference.compare(a, b) : a.compare(b);
+                ASSERT_EQ(sign(order.compare(a, b)), sign(expected)) << a.toStdString() << " : " << b.toStdString();
+            }
+        }
+    }
+}
+
 class PathAdderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -142,15 +180,16 @@ TEST_F(PathAdderTest, M3uInsideABatchAppendsItsEntriesAtTheEnd)
     touch(p("list/m1.wav"));
     touch(p("list/m2.mp3"));
     touch(p("list/rel.mp3"));
-    // Comments, missing files, refused extensions and a relative line (not
-    // resolved against the list's folder) are skipped; lines stand as written.
+    // Comments, missing files and refused extensions are skipped; a relative
+    // line is taken against the list's folder.
     ASSERT_TRUE(PathList::write(p("list/play.M3U"), {"#EXTM3U", p("list/m1.wav"), p("list/missing.mp3"),
                                                       p("a.txt"), "rel.mp3", p("list/m2.mp3")}));
     StringRowList rows;
     rows.rows = QStringList{"r0", "r1"};
     TPathAdder adder(rows, kMusic);
     adder.AddPaths({p("a.mp3"), p("list/play.M3U"), p("b.mp3")}, 0);
-    EXPECT_EQ(names(rows.rows, root), (QStringList{"r0", "a.mp3", "b.mp3", "r1", "list/m1.wav", "list/m2.mp3"}));
+    EXPECT_EQ(names(rows.rows, root),
+              (QStringList{"r0", "a.mp3", "b.mp3", "r1", "list/m1.wav", "list/rel.mp3", "list/m2.mp3"}));
 }
 
 TEST_F(PathAdderTest, FolderSearchFilesBeforeSubfoldersHiddenSkippedItemRule)
@@ -175,17 +214,121 @@ TEST_F(PathAdderTest, FolderSearchFilesBeforeSubfoldersHiddenSkippedItemRule)
     EXPECT_LT(at("top/sub/c.mp3"), at("top/sub/deeper/d.au"));
 }
 
-TEST_F(PathAdderTest, FolderSearchKeepsTheFileSystemOrderWithinAFolder)
+TEST_F(PathAdderTest, M3uEntriesAsOtherPlayersWriteThem)
 {
-    for (int i = 0; i < 40; ++i)
-        touch(p("many/") + QStringLiteral("t%1.mp3").arg(i));
-    StringRowList rows;
-    TPathAdder adder(rows, kMusic);
-    adder.AddPaths({p("many/")}, TPathAdder::Append);
-    QStringList listed = QDir(p("many")).entryList(QDir::Files, QDir::Unsorted);
-    for (QString &n : listed)
-        n.prepend(QStringLiteral("many/"));
-    EXPECT_EQ(names(rows.rows, root), listed);
+    // The files the lists point to; "list/" holds the lists.
+    for (const char *f : {"top.mp3", "list/a.mp3", "list/sub/b.mp3", "list/曲.mp3", "list/space d.mp3", "list/:odd.mp3"})
+        touch(p(f));
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray kyokuUtf8("\xE6\x9B\xB2"); // 曲
+    const QByteArray kyokuCp932("\x8B\xC8");
+    struct Case {
+        const char *name;
+        const char *listName;
+        QByteArray bytes; // "@/" stands for the test folder
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"relative entries against the list's folder", "play.m3u", "a.mp3\r\nsub/b.mp3\r\n../top.mp3\r\n",
+         {"list/a.mp3", "list/sub/b.mp3", "top.mp3"}},
+        {"absolute entries as they stand", "play.m3u", "@/top.mp3\r\n@/list/a.mp3\r\n", {"top.mp3", "list/a.mp3"}},
+        {"#EXTM3U and #EXTINF lines skipped", "play.m3u",
+         "#EXTM3U\r\n#EXTINF:215,Artist - a.mp3\r\na.mp3\r\n#EXTINF:-1,top.mp3\r\n", {"list/a.mp3"}},
+        {"LF and CR line ends, blank lines", "play.m3u", "a.mp3\n\n  \nsub/b.mp3\r../top.mp3", {"list/a.mp3", "list/sub/b.mp3", "top.mp3"}},
+        {"UTF-8 without a byte-order mark", "play.m3u", kyokuUtf8 + ".mp3\r\n", {"list/曲.mp3"}},
+        {"UTF-8 with a byte-order mark", "play.m3u", bom + "#EXTM3U\r\n" + kyokuUtf8 + ".mp3\r\n", {"list/曲.mp3"}},
+        {"CP932 from Windows", "play.m3u", kyokuCp932 + ".mp3\r\na.mp3\r\n", {"list/曲.mp3", "list/a.mp3"}},
+        // A stray byte would make the whole text CP932; the mark says otherwise.
+        {"byte-order mark keeps UTF-8 despite a bad line", "play.m3u",
+         bom + kyokuCp932 + ".mp3\r\n" + kyokuUtf8 + ".mp3\r\n", {"list/曲.mp3"}},
+        {"m3u8 is UTF-8 without a mark", "play.m3u8", kyokuUtf8 + ".mp3\r\n", {"list/曲.mp3"}},
+        {"m3u8 never falls back to CP932", "play.M3U8", kyokuCp932 + ".mp3\r\na.mp3\r\n", {"list/a.mp3"}},
+        {"a missing file is skipped", "play.m3u", "gone.mp3\r\n@/gone.mp3\r\na.mp3\r\n", {"list/a.mp3"}},
+        {"file addresses are local paths", "play.m3u", "file://@/list/space%20d.mp3\r\nhttp://radio.example/a.mp3\r\n",
+         {"list/space d.mp3"}},
+        {"a relative file address against the list's folder too", "play.m3u", "file:a.mp3\r\n", {"list/a.mp3"}},
+        {"a name starting with a colon is a file there", "play.m3u", ":odd.mp3\r\n", {"list/:odd.mp3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString list = p("list/") + QString::fromUtf8(c.listName);
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(c.bytes).replace("@/", QFile::encodeName(root)));
+        f.close();
+        StringRowList rows;
+        TPathAdder adder(rows, kMusic);
+        adder.AddPaths({list}, TPathAdder::Append);
+        EXPECT_EQ(names(rows.rows, root), c.rows);
+        f.remove();
+    }
+}
+
+TEST_F(PathAdderTest, FolderSearchListsEachFolderAsAFileManagerDoes)
+{
+    struct Case {
+        const char *name;
+        QStringList files; // created in this order under "t/"
+        QStringList rows;  // as found, under "t/"
+    };
+    const Case cases[] = {
+        {"numbers by their value", {"t10.mp3", "t9.mp3", "t1.mp3", "t2.mp3", "t100.mp3"},
+         {"t1.mp3", "t2.mp3", "t9.mp3", "t10.mp3", "t100.mp3"}},
+        {"numbers inside titles", {"Track 10 end.mp3", "Track 2 end.mp3", "Track 1 end.mp3"},
+         {"Track 1 end.mp3", "Track 2 end.mp3", "Track 10 end.mp3"}},
+        {"letter case does not split the order", {"b.mp3", "C.mp3", "a.mp3", "B2.mp3"},
+         {"a.mp3", "b.mp3", "B2.mp3", "C.mp3"}},
+        {"files first, subfolders in the same order", {"disc10/x.mp3", "disc2/y.mp3", "disc2/sub/w.mp3", "z.mp3", "a/v.mp3"},
+         {"z.mp3", "a/v.mp3", "disc2/y.mp3", "disc2/sub/w.mp3", "disc10/x.mp3"}},
+        {"japanese titles", {"曲10.wav", "曲2.wav", "曲1.wav"}, {"曲1.wav", "曲2.wav", "曲10.wav"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(p("t")).removeRecursively());
+        for (const QString &f : c.files)
+            touch(p("t/") + f);
+        StringRowList rows;
+        TPathAdder adder(rows, kMusic);
+        adder.AddPaths({p("t")}, TPathAdder::Append);
+        EXPECT_EQ(names(rows.rows, p("t/")), c.rows);
+    }
+}
+
+TEST_F(PathAdderTest, HandedOverFilesSkipThePathsTheListHas)
+{
+    for (const char *f : {"a.mp3", "b.mp3", "c.mp3", "dir/a2.mp3", "dir/c2.mp3"})
+        touch(p(f));
+    ASSERT_TRUE(QFile::link(p("a.mp3"), p("link-to-a.mp3")));
+    ASSERT_TRUE(PathList::write(p("list.m3u"), {"a.mp3", "c.mp3", "c.mp3"}));
+    struct Case {
+        const char *name;
+        QStringList before;
+        QStringList batch;
+        bool skip;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"a path in the list", {"a.mp3"}, {"a.mp3", "b.mp3"}, true, {"a.mp3", "b.mp3"}},
+        {"twice in the batch", {}, {"b.mp3", "b.mp3"}, true, {"b.mp3"}},
+        {"the same file written otherwise", {"a.mp3"}, {"dir/../a.mp3", "dir/./../b.mp3", "b.mp3"}, true, {"a.mp3", "dir/./../b.mp3"}},
+        {"the same file through a link", {"link-to-a.mp3"}, {"a.mp3"}, true, {"link-to-a.mp3"}},
+        {"a folder's files", {"dir/a2.mp3"}, {"dir"}, true, {"dir/a2.mp3", "dir/c2.mp3"}},
+        {"an M3U's entries", {"a.mp3"}, {"list.m3u", "c.mp3"}, true, {"a.mp3", "c.mp3"}},
+        {"a user's own add keeps them", {"a.mp3"}, {"a.mp3", "b.mp3", "b.mp3"}, false, {"a.mp3", "a.mp3", "b.mp3", "b.mp3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StringRowList rows;
+        for (const QString &r : c.before)
+            rows.rows << root + r;
+        QStringList batch;
+        for (const QString &b : c.batch)
+            batch << root + b;
+        TPathAdder adder(rows, kMusic);
+        adder.skipKnownPaths = c.skip;
+        adder.AddPaths(batch, TPathAdder::Append);
+        EXPECT_EQ(names(rows.rows, root), c.after);
+    }
 }
 
 TEST_F(PathAdderTest, LinkLoopsAreSearchedOnce)

@@ -43,6 +43,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace media = horalux::test::media;
 using horalux::test::OptionTestHost;
@@ -368,7 +369,7 @@ TEST_F(PlayListEditorTest, ApplyThatCannotWriteLosesNothing)
     const QString a = sound("a.wav");
     playlist("list", {a});
     openPlaylistPage("list");
-    editor->AddPathsToPlaylist({a});
+    editor->AddPaths({a}, TPlayListEditor::Where::Append);
     // A folder now stands where the playlist's file would be renamed to.
     QFile::remove(host.settings.playpath);
     ASSERT_TRUE(QDir().mkpath(host.settings.playpath + "/keep"));
@@ -606,6 +607,115 @@ TEST_F(PlayListEditorTest, CancelTakesBackANewPlaylistThatWasNeverWritten)
             dlg->reject();
         EXPECT_EQ(host.settings.playpath, c.newStaysCurrent ? created : before);
         QFile::remove(created);
+    }
+}
+
+TEST_F(PlayListEditorTest, FilesHandedOverJoinThePlaylistOnceEach)
+{
+    const QString a = sound("a.wav"), b = sound("b.wav"), c = sound("album/c.wav");
+    host.settings.playpath = playlist("list", {a});
+    editor->DialogShown();
+    // Handed over as "Clock FILE..." does it; the folder holds a copy of a, and c.
+    QFile::copy(a, dir.filePath("music/album/a.wav"));
+    const QString albumA = dir.filePath("music/album/a.wav");
+    ASSERT_TRUE(dlg->OfferDroppedFiles({a, b, dir.filePath("music/./b.wav"), dir.filePath("music/album")}));
+    EXPECT_EQ(rows(), QStringList({a, b, albumA, c})) << "a was in the list, b came twice";
+    editor->Button6Click();
+    ASSERT_TRUE(dlg->OfferDroppedFiles({c, b}));
+    EXPECT_EQ(rows(), QStringList({a, b, albumA, c})) << "the same files handed over again";
+
+    // The user's own paste is taken as it is.
+    FileClipboard::PutFiles({a});
+    editor->Paste1Click();
+    EXPECT_EQ(rows(), QStringList({a, b, albumA, c, a}));
+}
+
+TEST_F(PlayListEditorTest, FileDialogsOpenWhereTheirKindWasLastTaken)
+{
+    using Run = void (*)(TOptionDlg &, TPlayListEditor &);
+    const Run addFiles = [](TOptionDlg &, TPlayListEditor &e) { e.N2Click(); };
+    const Run search = [](TOptionDlg &, TPlayListEditor &e) { e.K1Click(); };
+    const Run exportList = [](TOptionDlg &, TPlayListEditor &e) { e.N7Click(); };
+    const Run browseSignal = [](TOptionDlg &d, TPlayListEditor &) { d.Button4Click(); };
+    const Run browseAlarm = [](TOptionDlg &d, TPlayListEditor &) { d.Button3Click(); };
+    sound("elsewhere/x.wav");
+    const QString start = dir.filePath("music/elsewhere");
+    const QString m3u = dir.filePath("lists/in.m3u");
+    QDir().mkpath(dir.filePath("lists"));
+    ASSERT_TRUE(PathList::write(m3u, {sound("a.wav")}));
+    using Page = TOptionEditor::Page;
+    struct Step {
+        Page page;
+        Run run;
+        QString chosen;
+    };
+    const struct {
+        const char *name;
+        std::vector<Step> before; // files and folders chosen, each in a dialog of its own
+        Page page;
+        Run run;
+        bool playlistFilter; // chosen in the last dialog before it is looked at
+        QString opensIn;
+    } cases[] = {
+        {"music added to the playlist", {{Page::PlaylistPage, addFiles, sound("pop/p.wav")}}, Page::PlaylistPage,
+         addFiles, false, dir.filePath("music/pop")},
+        {"a playlist taken in, then the export", {{Page::PlaylistPage, addFiles, m3u}}, Page::PlaylistPage,
+         exportList, false, dir.filePath("lists")},
+        {"the export, then the playlist filter", {{Page::PlaylistPage, exportList, dir.filePath("lists/out")}},
+         Page::PlaylistPage, addFiles, true, dir.filePath("lists")},
+        {"a playlist taken in leaves the music folder", {{Page::PlaylistPage, addFiles, m3u}}, Page::PlaylistPage,
+         addFiles, false, start},
+        {"the folder searched, though music was added since",
+         {{Page::PlaylistPage, search, dir.filePath("music/pop")}, {Page::PlaylistPage, addFiles, start + "/x.wav"}},
+         Page::PlaylistPage, search, false, dir.filePath("music/pop")},
+        {"time-signal history, then the browse button", {{Page::SignalPage, addFiles, sound("chimes/c.wav")}},
+         Page::SignalPage, browseSignal, false, dir.filePath("music/chimes")},
+        {"alarm browse button, then the alarm history", {{Page::AlarmPage, browseAlarm, sound("wake/w.wav")}},
+         Page::AlarmPage, addFiles, false, dir.filePath("music/wake")},
+        {"the alarm's folder is not the time signal's", {{Page::AlarmPage, browseAlarm, sound("wake/w.wav")}},
+         Page::SignalPage, addFiles, false, start},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.recent = {};
+        host.settings.playdir = start + "/";
+        host.settings.playlistdir.clear();
+        // Each dialog is a new settings dialog of the same run.
+        auto openEditorOn = [&](Page page) {
+            dlg = std::make_unique<TOptionDlg>(host);
+            // The stored sounds are elsewhere.
+            dlg->ui->Edit1->setText(start + "/x.wav");
+            dlg->ui->Edit2->setText(start + "/x.wav");
+            editor = TPlayListEditor::Attach(*dlg, {playDir, music.get()});
+            if (page == Page::PlaylistPage)
+                host.settings.playpath = playlist("list", {});
+            editor->DialogShown();
+            editor->OpenPanel(page);
+        };
+        for (const Step &step : c.before) {
+            openEditorOn(step.page);
+            onNextModal<QFileDialog>([&](QFileDialog *fd) {
+                fd->selectFile(step.chosen);
+                static_cast<QDialog *>(fd)->accept(); // through the public base: the file dialog checks the name
+            });
+            step.run(*dlg, *editor);
+        }
+
+        openEditorOn(c.page);
+        QString opened;
+        onNextModal<QFileDialog>([&](QFileDialog *fd) {
+            if (c.playlistFilter) {
+                auto *types = fd->findChild<QComboBox *>("fileTypeCombo");
+                ASSERT_NE(types, nullptr);
+                types->setFocus();
+                QTest::keyClick(types, Qt::Key_Down); // music, then playlists
+                EXPECT_TRUE(fd->selectedNameFilter().startsWith("プレイリスト(m3u) (*.m3u *.m3u8)"));
+            }
+            opened = fd->directory().absolutePath();
+            fd->reject();
+        });
+        c.run(*dlg, *editor);
+        EXPECT_EQ(opened, QDir(c.opensIn).absolutePath());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "ui_OptionDlg.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -307,7 +308,7 @@ void TOptionDlg::selectMatchingItem(QComboBox *box, const QString &text)
 void TOptionDlg::ComboBox1DropDown() { selectMatchingItem(ui->ComboBox1, ui->Edit1->text()); }
 void TOptionDlg::ComboBox2DropDown() { selectMatchingItem(ui->ComboBox2, ui->Edit2->text()); }
 
-bool TOptionDlg::browse(QLineEdit *edit, const QString &filter)
+bool TOptionDlg::browse(QLineEdit *edit, const QString &filter, QString &lastFolder)
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("BrowseDialog"));
@@ -317,21 +318,29 @@ bool TOptionDlg::browse(QLineEdit *edit, const QString &filter)
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     dialog.setNameFilter(OptionRules::qtFileFilter(filter));
+    // Where a file of this kind was last chosen this run; before that, the
+    // folder of the file in the box (the stored choice).
     const QFileInfo current(edit->text());
-    if (!edit->text().isEmpty()) {
-        dialog.setDirectory(current.absolutePath());
-        dialog.selectFile(current.fileName());
+    const QString folder =
+        OptionRules::dialogFolder({lastFolder, edit->text().isEmpty() ? QString() : current.absolutePath()});
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
+        if (!edit->text().isEmpty() && QDir(folder) == current.absoluteDir())
+            dialog.selectFile(current.fileName());
     }
     m_browse = &dialog;
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     m_browse = nullptr;
-    if (chosen)
-        edit->setText(dialog.selectedFiles().constFirst());
+    if (chosen) {
+        const QString file = dialog.selectedFiles().constFirst();
+        edit->setText(file);
+        lastFolder = QFileInfo(file).absolutePath();
+    }
     return chosen;
 }
 
-void TOptionDlg::Button4Click() { browse(ui->Edit1, WaveFileFilter); }
-void TOptionDlg::Button3Click() { browse(ui->Edit2, MusicFileFilter); }
+void TOptionDlg::Button4Click() { browse(ui->Edit1, WaveFileFilter, m_host.recentFolders().signalSound); }
+void TOptionDlg::Button3Click() { browse(ui->Edit2, MusicFileFilter, m_host.recentFolders().alarmSound); }
 void TOptionDlg::Button5Click() { ui->Edit3->clear(); }
 
 // Trials -------------------------------------------------------------------

@@ -125,7 +125,7 @@ protected:
 private:
     void soundEditChanged(class QLineEdit *edit);
     void selectMatchingItem(class QComboBox *box, const QString &text);
-    bool browse(class QLineEdit *edit, const QString &filter);
+    bool browse(class QLineEdit *edit, const QString &filter, QString &lastFolder);
     void updateCityPreviews(const QTime &alarm);
     void layeredPreview();
     void cityBoxRule(int city);

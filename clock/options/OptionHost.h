@@ -13,6 +13,15 @@ namespace horalux::platform {
 class RegistryRoot;
 }
 
+// The folders the file dialogs last took a file of each kind from, where the
+// settings store has no value for the kind (its layout is fixed); they last
+// while the clock runs.
+struct RecentFolders {
+    QString signalSound;    // time-signal sounds: the browse button and the history page
+    QString alarmSound;     // alarm sounds, likewise
+    QString searchedFolder; // the playlist's folder search
+};
+
 // What the settings dialog needs of the clock window. The clock window
 // implements it; the dialog, its fill and its copy-back reach the clock only
 // through it.
@@ -27,6 +36,8 @@ public:
     virtual ClockSettings &optionSettings() = 0;
     virtual QStringList &signalSoundHistory() = 0;
     virtual QStringList &alarmSoundHistory() = 0;
+    // Outlives each dialog: the next one opens its file dialogs there.
+    virtual RecentFolders &recentFolders() = 0;
 
     // The clock's on/off boxes: NewCheckBox1 (time signal), NewCheckBox2 (alarm).
     virtual bool timeSignalBox() const = 0;

@@ -11,6 +11,7 @@
 #include "media/MusicControl.h"
 #include "options/FileClipboard.h"
 #include "options/InputDlg.h"
+#include "options/M3uFile.h"
 #include "options/OptionHost.h"
 #include "options/OptionRules.h"
 #include "options/PathRules.h"
@@ -22,12 +23,15 @@
 #include <QClipboard>
 #include <QCollator>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +49,7 @@ class ModelRows : public PathRowList {
 public:
     explicit ModelRows(TPlayListModel &model) : m_model(model) {}
     int rowCount() const override { return int(m_model.paths().size()); }
+    QString pathAt(int index) const override { return m_model.paths().at(index); }
     void insertRow(int index, const QString &path) override { m_model.insertPath(index, path); }
 
 private:
@@ -329,7 +334,7 @@ void TPlayListEditor::selectRows(const QList<int> &rows)
 
 // Adding paths -----------------------------------------------------------------
 
-void TPlayListEditor::AddPaths(const QStringList &paths, Where where)
+void TPlayListEditor::AddPaths(const QStringList &paths, Where where, Duplicates duplicates)
 {
     // One batch at a time: a folder search lets input run, and a second
     // batch started from it would add into rows that are moving.
@@ -352,6 +357,7 @@ void TPlayListEditor::AddPaths(const QStringList &paths, Where where)
     TPathAdder adder(rows, AllowedExtensions);
     adder.aborted = [this] { return ui->SpeedButton6->isChecked(); };
     adder.letInputRun = InputPump();
+    adder.skipKnownPaths = duplicates == Duplicates::Skip;
     int position = TPathAdder::Append;
     if (where == Where::AtSelection) {
         const QList<int> selected = selectedRows();
@@ -372,10 +378,13 @@ void TPlayListEditor::AddPathsToPlaylist(const QStringList &paths)
 {
     if (m_page != PlaylistPage)
         OpenPanel(PlaylistPage);
-    AddPaths(paths, Where::Append);
+    // Handed over from outside, perhaps a second time: what the list has already is not added again.
+    AddPaths(paths, Where::Append, Duplicates::Skip);
 }
 
 namespace {
+
+const QString PlaylistFilter = QStringLiteral("プレイリスト(m3u)|*.m3u;*.m3u8");
 
 QFileDialog *openDialog(QWidget *owner, const QString &directory)
 {
@@ -390,19 +399,47 @@ QFileDialog *openDialog(QWidget *owner, const QString &directory)
 
 void TPlayListEditor::N2Click()
 {
+    // Each kind of file opens where one of its kind was last taken from; the
+    // histories' sounds share that with the settings' browse buttons.
     QString filter;
+    QString *lastFolder = &settings().playdir;
     switch (m_page) {
-    case SignalPage: filter = QStringLiteral("ウェーブファイル(wav)|*.wav"); break;
-    case AlarmPage: filter = TOptionDlg::MusicFileFilter; break;
+    case SignalPage:
+        filter = QStringLiteral("ウェーブファイル(wav)|*.wav");
+        lastFolder = &m_dlg.host().recentFolders().signalSound;
+        break;
+    case AlarmPage:
+        filter = TOptionDlg::MusicFileFilter;
+        lastFolder = &m_dlg.host().recentFolders().alarmSound;
+        break;
     default:
-        filter = TOptionDlg::MusicFileFilter + QStringLiteral("|プレイリスト(m3u)|*.m3u|") + TOptionDlg::VideoFileFilter;
+        filter = TOptionDlg::MusicFileFilter + QLatin1Char('|') + PlaylistFilter + QLatin1Char('|') +
+                 TOptionDlg::VideoFileFilter;
         break;
     }
-    std::unique_ptr<QFileDialog> dialog(openDialog(this, settings().playdir));
+    std::unique_ptr<QFileDialog> dialog(openDialog(this, OptionRules::dialogFolder({*lastFolder, settings().playdir})));
     dialog->setObjectName(QStringLiteral("AddFilesDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(OptionRules::qtFileFilter(filter));
+    const QString lists = OptionRules::dialogFolder({settings().playlistdir});
+    if (m_page == PlaylistPage && !lists.isEmpty()) {
+        // M3U files are kept where the export writes them: choosing their
+        // filter goes there, unless the user has moved on from the start.
+        const QDir start = dialog->directory();
+        connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
+                [d = dialog.get(), start, lists, playlists = OptionRules::qtFileFilter(PlaylistFilter),
+                 moved = false](const QString &chosen) mutable {
+                    const QDir at = d->directory();
+                    if (chosen == playlists && !moved && at == start) {
+                        d->setDirectory(lists);
+                        moved = true;
+                    } else if (chosen != playlists && moved && at == QDir(lists)) {
+                        d->setDirectory(start);
+                        moved = false;
+                    }
+                });
+    }
     m_fileDialog = dialog.get();
     const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
     m_fileDialog = nullptr;
@@ -411,12 +448,17 @@ void TPlayListEditor::N2Click()
     const QStringList files = dialog->selectedFiles();
     AddPaths(files, Where::Append);
     setApply(true);
-    settings().playdir = QFileInfo(files.constFirst()).absolutePath() + QLatin1Char('/');
+    const QString folder = QFileInfo(files.constFirst()).absolutePath() + QLatin1Char('/');
+    if (m_page == PlaylistPage && std::all_of(files.begin(), files.end(), M3uFile::isM3u))
+        settings().playlistdir = folder;
+    else
+        *lastFolder = folder;
 }
 
 void TPlayListEditor::K1Click()
 {
-    std::unique_ptr<QFileDialog> dialog(openDialog(this, settings().playdir));
+    QString &lastSearched = m_dlg.host().recentFolders().searchedFolder;
+    std::unique_ptr<QFileDialog> dialog(openDialog(this, OptionRules::dialogFolder({lastSearched, settings().playdir})));
     dialog->setObjectName(QStringLiteral("FolderDialog"));
     dialog->setWindowTitle(QStringLiteral("検索するフォルダを選択して下さい"));
     dialog->setFileMode(QFileDialog::Directory);
@@ -427,6 +469,7 @@ void TPlayListEditor::K1Click()
     if (!chosen)
         return;
     const QString folder = dialog->selectedFiles().constFirst();
+    lastSearched = folder;
     settings().playdir = folder;
     AddPaths({folder}, Where::Append);
     setApply(true);

@@ -60,9 +60,11 @@ public:
     Page page() const { return m_page; }
     QString AllowedExtensions;
 
-    // Where AddPaths puts a batch.
+    // Where AddPaths puts a batch, and whether paths already in the rows
+    // are added again (files handed over from outside are not).
     enum class Where { Append, AtSelection };
-    void AddPaths(const QStringList &paths, Where where);
+    enum class Duplicates { Keep, Skip };
+    void AddPaths(const QStringList &paths, Where where, Duplicates duplicates = Duplicates::Keep);
 
     // Handlers, named as the panel's controls' events.
     void ShowPage(Page page);

@@ -3,6 +3,7 @@
 #include "ClockSettings.h"
 #include "TimeZones.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace OptionRules {
@@ -54,6 +55,14 @@ QString qtFileFilter(const QString &filter)
         out.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QString dialogFolder(std::initializer_list<QString> candidates)
+{
+    for (const QString &folder : candidates)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QString();
 }
 
 namespace {

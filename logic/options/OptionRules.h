@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+#include <initializer_list>
+
 // The settings dialog's rules that need no window.
 namespace OptionRules {
 
@@ -26,6 +28,10 @@ constexpr int MaxCountSeconds = 32400;
 // An open-dialog filter "desc|patterns|desc|patterns" in Qt's form
 // ("desc (p1 p2);;…").
 QString qtFileFilter(const QString &filter);
+
+// Where a file dialog opens: the first candidate that is an existing
+// folder (one remembered may have gone since); empty when none is.
+QString dialogFolder(std::initializer_list<QString> candidates);
 
 // The alarm time of two edit texts ("7", "5"); invalid when either is not a
 // number in range (hour 0..23, minute 0..59).

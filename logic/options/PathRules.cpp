@@ -1,11 +1,14 @@
 #include "PathRules.h"
 
-#include "PathList.h"
+#include "options/M3uFile.h"
+#include "options/PlayListRows.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -83,7 +86,7 @@ void InputPump::operator()()
 }
 
 TPathAdder::TPathAdder(PathRowList &rows, QString allowedExtensions)
-    : m_rows(rows), m_allowed(std::move(allowedExtensions))
+    : m_rows(rows), m_allowed(std::move(allowedExtensions)), m_order(PlayListRows::collationLocale())
 {
     for (const QString &item : m_allowed.split(QLatin1Char('.'), Qt::SkipEmptyParts))
         m_allowedItems.append('.' + item.toLower().toUtf8());
@@ -117,8 +120,38 @@ bool TPathAdder::checkAbort()
     return m_aborted;
 }
 
+namespace {
+
+// The same file however it was named ("..", links); a path that does not
+// resolve is compared as written, made absolute.
+QString fileKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+bool TPathAdder::isKnown(const QString &path)
+{
+    // The rows are taken in at the batch's first file, so that a batch
+    // started by ImportM3u alone is checked too.
+    if (m_known.isEmpty()) {
+        for (int i = 0, n = m_rows.rowCount(); i < n; ++i)
+            m_known.insert(fileKey(m_rows.pathAt(i)));
+    }
+    const QString key = fileKey(path);
+    if (m_known.contains(key))
+        return true;
+    m_known.insert(key);
+    return false;
+}
+
 void TPathAdder::addRow(const QString &path, int &insertAt)
 {
+    if (skipKnownPaths && isKnown(path))
+        return;
     const int count = m_rows.rowCount();
     const int index = insertAt == Append ? count : std::clamp(insertAt, 0, count);
     m_rows.insertRow(index, path);
@@ -129,6 +162,7 @@ void TPathAdder::addRow(const QString &path, int &insertAt)
 void TPathAdder::AddPaths(const QStringList &paths, int where)
 {
     m_aborted = false;
+    m_known.clear();
     // At the selection: after the first selected row, or after the first row
     // when none is selected (an empty list simply gets its first row).
     int insertAt = where == Append ? Append : (where >= 0 ? where + 1 : 1);
@@ -137,7 +171,7 @@ void TPathAdder::AddPaths(const QStringList &paths, int where)
             break;
         const QFileInfo info(path);
         if (info.isFile()) {
-            if (PathRules::extensionOf(path) == QLatin1String(".m3u"))
+            if (M3uFile::isM3u(path))
                 ImportM3u(path);
             else if (PathRules::passesSubstringRule(path, m_allowed))
                 addRow(path, insertAt);
@@ -151,11 +185,11 @@ void TPathAdder::AddPaths(const QStringList &paths, int where)
 void TPathAdder::ImportM3u(const QString &m3uFile)
 {
     // A list of its own: the batch being added is not touched.
-    const QStringList lines = PathList::read(m3uFile);
-    for (const QString &line : lines) {
-        if (!PathRules::passesSubstringRule(line, m_allowed) || !QFileInfo(line).isFile())
+    for (const QString &entry : M3uFile::read(m3uFile)) {
+        if (!PathRules::passesSubstringRule(entry, m_allowed) || !QFileInfo(entry).isFile())
             continue;
-        m_rows.insertRow(m_rows.rowCount(), line);
+        int end = Append;
+        addRow(entry, end);
     }
 }
 
@@ -209,9 +243,10 @@ void TPathAdder::search(const QString &path, int &insertAt)
     DIR *dir = ::opendir(native.constData());
     if (!dir)
         return;
-    // First pass: the folder's own files. The subfolders are noted for the
-    // second pass in the same order, and the folder is closed before
-    // descending so that a deep tree does not hold a handle per level.
+    // First pass: the names of the folder's files and subfolders, sorted
+    // once the folder is read. The folder is closed before descending so
+    // that a deep tree does not hold a handle per level.
+    QStringList files;
     QStringList subfolders;
     bool stop = false;
     while (const dirent *e = ::readdir(dir)) {
@@ -224,7 +259,7 @@ void TPathAdder::search(const QString &path, int &insertAt)
             const EntryKind kind = entryKind(dir, e);
             if (kind == EntryKind::File) {
                 if (nameIsItem(e->d_name))
-                    addRow(folder + QFile::decodeName(e->d_name), insertAt);
+                    files.append(QFile::decodeName(e->d_name));
             } else if (kind == EntryKind::Folder) {
                 subfolders.append(QFile::decodeName(e->d_name));
             }
@@ -235,7 +270,11 @@ void TPathAdder::search(const QString &path, int &insertAt)
     ::closedir(dir);
     if (stop)
         return;
-    for (const QString &sub : subfolders) {
+    m_order.sort(files);
+    for (const QString &name : std::as_const(files))
+        addRow(folder + name, insertAt);
+    m_order.sort(subfolders);
+    for (const QString &sub : std::as_const(subfolders)) {
         if (checkAbort())
             return;
         search(folder + sub, insertAt);

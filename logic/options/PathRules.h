@@ -1,5 +1,7 @@
 #pragma once
 
+#include "options/NameOrder.h"
+
 #include <QElapsedTimer>
 #include <QPair>
 #include <QSet>
@@ -39,6 +41,7 @@ class PathRowList {
 public:
     virtual ~PathRowList() = default;
     virtual int rowCount() const = 0;
+    virtual QString pathAt(int index) const = 0;
     // index == rowCount() appends.
     virtual void insertRow(int index, const QString &path) = 0;
 };
@@ -47,6 +50,7 @@ class StringRowList : public PathRowList {
 public:
     QStringList rows;
     int rowCount() const override { return int(rows.size()); }
+    QString pathAt(int index) const override { return rows.at(index); }
     void insertRow(int index, const QString &path) override { rows.insert(index, path); }
 };
 
@@ -79,21 +83,27 @@ public:
     // Called after each entry of a folder's first pass (the editor passes an
     // InputPump).
     std::function<void()> letInputRun;
+    // Files handed over from outside: a path that is in the rows already, or
+    // came earlier in the batch, is skipped (compared as the same file on
+    // disk). A user's own adds keep every path.
+    bool skipKnownPaths = false;
 
     // where: Append, or the index of the first selected row (-1 when no row
     // is selected: the batch then goes after the first row).
     void AddPaths(const QStringList &paths, int where);
 
-    // The M3U file's lines that are existing files passing the substring
-    // rule, appended at the end whatever the batch's position. Lines are
-    // taken as they stand (not resolved against the M3U file's folder).
+    // The M3U or M3U8 file's entries (M3uFile.h: comments skipped, relative
+    // entries taken against the file's folder) that are existing files
+    // passing the substring rule, appended at the end whatever the batch's
+    // position.
     void ImportM3u(const QString &m3uFile);
 
     // Files of the folder that pass the item rule, then those of its
-    // subfolders, recursively, each in the file system's order. Hidden
-    // files and folders are skipped. insertAt: the batch's position, moved
-    // on past each row added; Append adds at the end. A folder reached
-    // again through a link is not searched twice.
+    // subfolders, recursively. Within a folder both are in the order a file
+    // manager shows them: by name in the user's locale, numbers by value
+    // ("2" before "10"). Hidden files and folders are skipped. insertAt: the
+    // batch's position, moved on past each row added; Append adds at the
+    // end. A folder reached again through a link is not searched twice.
     void SearchFolder(const QString &folder, int &insertAt);
 
     bool wasAborted() const { return m_aborted; }
@@ -102,6 +112,7 @@ private:
     bool checkAbort();
     bool nameIsItem(const char *name) const;
     void addRow(const QString &path, int &insertAt);
+    bool isKnown(const QString &path);
     void search(const QString &folder, int &insertAt);
 
     PathRowList &m_rows;
@@ -109,4 +120,6 @@ private:
     QList<QByteArray> m_allowedItems; // ".mp3", … as bytes, for the search's quick test
     bool m_aborted = false;
     QSet<QPair<quint64, quint64>> m_visited; // (device, inode) of the folders searched
+    NameOrder m_order;
+    QSet<QString> m_known; // while skipping known paths: the files in the rows and the batch
 };
