@@ -7,6 +7,7 @@
 #include "TimeEventsWindowHost.h"
 #include "TitleStripTracker.h"
 #include "media/Dx8Player.h"
+#include "media/MprisService.h"
 #include "media/MusicControl.h"
 #include "media/MusicControlPanel.h"
 #include "platform/SpeechLibrary.h"
@@ -158,6 +159,8 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
     musicPanel = new TMusicControlPanel(Panel1, {m_state, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
     musicPanel->attach(music);
+    // Media keys and the desktop's media widgets; without a session bus nothing changes.
+    MprisService::publish(QDBusConnection::sessionBus(), *music, *Dx8Player2);
     connect(SwitchButton2, &TSwitchButton::clicked, this, &TVennicClockDlg::SwitchButton2Click);
     connect(SwitchButton2, &TSwitchButton::mouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) { SwitchButton2MouseDown(button); });

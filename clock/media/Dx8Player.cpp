@@ -103,9 +103,9 @@ bool TDx8Player::Open(const QString &file, bool fromStart)
 {
     const int dot = file.lastIndexOf(QLatin1Char('.'));
     m_openExtension = dot >= 0 ? file.mid(dot) : QString();
-    if (m_openExtension.toLower() == QLatin1String(".wav"))
-        return OpenMci(file);
-    return Open2(file, fromStart);
+    const bool opened = m_openExtension.toLower() == QLatin1String(".wav") ? OpenMci(file) : Open2(file, fromStart);
+    emit modeChanged();
+    return opened;
 }
 
 bool TDx8Player::buildGraph(const QString &file, bool full)
@@ -243,7 +243,10 @@ void TDx8Player::Dx8Close()
         MCI_GENERIC_PARMS close;
         mciSendCommandExx(m_openMarker, MCI_CLOSE, MCI_WAIT, &close);
     }
+    const bool wasOpen = m_openMarker != 0;
     m_openMarker = 0;
+    if (wasOpen)
+        emit modeChanged();
 }
 
 // --- transport ---------------------------------------------------------------
@@ -296,6 +299,7 @@ bool TDx8Player::Play()
         }
     }
     m_cachedMode = GetMode();
+    emit modeChanged();
     return true;
 }
 
@@ -311,6 +315,7 @@ void TDx8Player::Stop()
         mciSendCommandExx(m_openMarker, MCI_SEEK, MCI_SEEK_TO_START, nullptr);
     }
     m_cachedMode = GetMode();
+    emit modeChanged();
 }
 
 void TDx8Player::Pause()
@@ -325,6 +330,7 @@ void TDx8Player::Pause()
         case 2:
             m_graph->pause();
             m_cachedMode = GetMode();
+            emit modeChanged();
             break;
         default:
             break;
@@ -345,6 +351,7 @@ void TDx8Player::Pause()
         return;
     }
     m_cachedMode = GetMciStatus();
+    emit modeChanged();
 }
 
 void TDx8Player::Step()
@@ -375,6 +382,27 @@ void TDx8Player::Back()
 }
 
 // --- positions and rate -------------------------------------------------------
+
+// Media time is in 100-ns units on the graph path, milliseconds on the MCI path.
+qint64 TDx8Player::lengthUs()
+{
+    if (m_openMarker == 0)
+        return -1;
+    // The graph may learn the length only once it runs.
+    if (hasSeeking() && m_length <= 0)
+        GetPosition();
+    if (m_length <= 0)
+        return -1;
+    return hasSeeking() ? m_length / 10 : m_length * 1000;
+}
+
+qint64 TDx8Player::positionUs()
+{
+    if (m_openMarker == 0)
+        return -1;
+    const qint64 position = GetPosition();
+    return hasSeeking() ? position / 10 : position * 1000;
+}
 
 qint64 TDx8Player::GetPosition()
 {

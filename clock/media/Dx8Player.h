@@ -108,6 +108,8 @@ public:
     void Step();
     void Back();
     int GetMode() override; // 0 stopped or nothing open, 1 paused, 2 playing
+    qint64 lengthUs() override;
+    qint64 positionUs() override;
 
     // Positions and rate.
     qint64 GetPosition();
@@ -184,6 +186,9 @@ signals:
     void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void OnMouseMove(Qt::KeyboardModifiers modifiers, int x, int y);
     void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // Opened, closed, played, paused or stopped (also by itself at the end):
+    // lets an observer read GetMode again instead of polling it.
+    void modeChanged();
 
 protected:
     virtual void GraphNotify(TDx8Player *Sender, TMessage &Message);

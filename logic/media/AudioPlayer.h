@@ -17,4 +17,7 @@ public:
     // 0 stopped or nothing open, 1 paused, 2 playing; 0 once a file ended.
     virtual int GetMode() = 0;
     virtual bool IsOpen() const = 0;
+    // The open file's length and place in microseconds; -1 when not known.
+    virtual qint64 lengthUs() { return -1; }
+    virtual qint64 positionUs() { return -1; }
 };

@@ -114,6 +114,7 @@ void MusicControl::StartTrack(int index)
     bool tried = false;
     while (i >= 0 && i < MusicList.size()) {
         TrackPath = MusicList.at(i);
+        TrackIndex = i;
         if (!QFileInfo(TrackPath).isFile()) {
             // The tick passes over a missing entry once the open track has
             // ended; with nothing open there is no such tick, so pass over it now.

@@ -93,6 +93,9 @@ public:
     int PlayIndex = 0;
     QStringList UnplayableList;
     QString TrackPath;
+    // The entry TrackPath came from; PlayIndex may run ahead of it while the
+    // up-down pair steps.
+    int TrackIndex = -1;
     QString TrackTitle;
     QString TrackArtist;
     QString TrackAlbum;

@@ -37,6 +37,9 @@ void isolateEnvironment()
     setenv("XDG_CONFIG_HOME", qPrintable(dir.path() + "/config"), 1);
     setenv("XDG_DATA_HOME", qPrintable(dir.path() + "/data"), 1);
     setenv("XDG_RUNTIME_DIR", qPrintable(dir.path() + "/runtime"), 1);
+    // No clock of a test shows up on the user's own desktop bus (MPRIS); a
+    // test that wants a bus starts its own.
+    setenv("DBUS_SESSION_BUS_ADDRESS", qPrintable("unix:path=" + dir.path() + "/runtime/no-bus"), 1);
 }
 
 QString isolatedRoot() { return rootPath(); }

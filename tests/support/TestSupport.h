@@ -15,7 +15,8 @@ namespace horalux::test {
 const ClockServices &clockServices();
 
 // Points XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME and XDG_RUNTIME_DIR of this process at a
-// fresh temporary folder, so no test reads or writes the user's real files.
+// fresh temporary folder, so no test reads or writes the user's real files, and
+// DBUS_SESSION_BUS_ADDRESS at a socket that is not there: no session bus.
 void isolateEnvironment();
 QString isolatedRoot();
 
