@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 using horalux::platform::SoundOutput;
 
 TimeEvents::TimeEvents(const ClockSettings &settings, ClockState &state, TimeEventsHost &host,
@@ -44,41 +46,166 @@ bool TimeEvents::signalDue(int minute, int second) const
     return lastMinute == (minute + 59) % 60 && second <= kLateSignalSeconds;
 }
 
+namespace {
+
+// Local date and time as one count of milliseconds (no zone is asked).
+qint64 localMsOf(const QDateTime &t)
+{
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+    return t.date().toJulianDay() * kDayMs + t.time().msecsSinceStartOfDay();
+}
+
+// The first moment (ms since the epoch) at which the local time of like's
+// zone reads day and time: the earlier of two when summer time ends over it,
+// the end of the gap when summer time skips it.
+qint64 firstMomentAt(QDateTime like, QDate day, QTime time)
+{
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+    auto at = [&like](qint64 ms) -> const QDateTime & {
+        like.setMSecsSinceEpoch(ms);
+        return like;
+    };
+    auto before = [&](qint64 ms) {
+        const QDateTime &t = at(ms);
+        return t.date() < day || (t.date() == day && t.time() < time);
+    };
+    // The zone's offsets a day before and a day after: a change that day lies between.
+    const qint64 asUtc = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+    qint64 lo = asUtc - at(asUtc - kDayMs).offsetFromUtc() * 1000LL;
+    qint64 hi = asUtc - at(asUtc + kDayMs).offsetFromUtc() * 1000LL;
+    if (lo > hi)
+        std::swap(lo, hi);
+    for (const qint64 ms : {lo, hi}) {
+        const QDateTime &t = at(ms);
+        if (t.date() == day && t.time() == time)
+            return ms;
+    }
+    // Skipped: halve to the first second past it (changes fall on whole seconds).
+    while (hi - lo > 1000) {
+        const qint64 mid = lo + (hi - lo) / 2000 * 1000;
+        if (before(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
+} // namespace
+
 void TimeEvents::timeEvents()
 {
-    const QTime now = m_services.time.now().time();
-    const int hour = now.hour();
-    const int minute = now.minute();
-    const int second = now.second();
-    if (minute != lastMinute) {
+    const QDateTime now = m_services.time.now();
+    const QTime time = now.time();
+    const int minute = time.minute();
+    const qint64 localMs = localMsOf(now);
+    const qint64 monoMs = m_services.time.monotonicMs();
+    // Local readings, so that no zone is asked ten times a second: summer
+    // time starting reads as a jump, which costs one look at the alarm and
+    // lets the next signal come sooner, nothing more.
+    const qint64 step = m_seen.isValid() ? localMs - m_seenLocalMs : 0;
+    if (m_seen.isValid() && step - (monoMs - m_seenMonoMs) > kSleepJumpMs)
+        m_signalled = false; // the monotonic clock stood still while the machine slept
+    const bool newMinute = minute != lastMinute;
+    if (newMinute || step > kSleepJumpMs) {
         // Asked when a minute turns, where the alarm needs it, not ten times a
         // second: it costs a round trip to the X server.
         screenSaverRunning = m_host.screenSaverRunning();
-        if (m_state.timeSignalOn() && signalDue(minute, second)) {
-            if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
-                m_speech.spokenTimeSignal(hour, minute);
-            else if (minute == 0)
-                playSoundFile(m_settings.soundpath, false);
-        }
-        if (hour == m_settings.hour && minute == m_settings.min && m_state.alarmOn()
-            && !m_settings.almpath.isEmpty()) {
-            if (screenSaverRunning)
-                m_host.moveCursorTo(QPoint(1, 1));
-            playAlarmFile(m_settings.almpath);
-            m_state.setPanelCaption(TextBytes::shorten(m_settings.scdmsg, m_host.stripCharLimit()));
-            m_state.setPanelHint(m_settings.scdmsg);
-            m_state.setPanelColor(kYellow);
-            m_state.setAlarmSounding(true);
-            // Only running music: Pause toggles, and music already paused (by
-            // the user or a voice) would start playing under the alarm.
-            if (m_musicPlayer.IsOpen() && m_musicPlayer.GetMode() == 2)
-                m_musicPlayer.Pause();
-            if (m_settings.beepSw)
-                BeepActive = true;
-        }
+        if (newMinute && m_state.timeSignalOn() && signalDue(minute, time.second()))
+            timeSignal(time.hour(), minute, monoMs - (time.second() * 1000 + time.msec()));
+        alarmEvents(now);
         lastMinute = minute;
     }
+    m_seen = now;
+    m_seenLocalMs = localMs;
+    m_seenMonoMs = monoMs;
+    followAlarm();
+}
 
+void TimeEvents::timeSignal(int hour, int minute, qint64 minuteStartMono)
+{
+    if (m_signalled && minuteStartMono - m_signalMinuteMono < kSignalSpacingMs)
+        return;
+    m_signalled = true;
+    m_signalMinuteMono = minuteStartMono;
+    if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
+        m_speech.spokenTimeSignal(hour, minute);
+    else if (minute == 0)
+        playSoundFile(m_settings.soundpath, false);
+}
+
+void TimeEvents::alarmEvents(const QDateTime &now)
+{
+    const QTime at(m_settings.hour, m_settings.min);
+    if (!m_state.alarmOn() || m_settings.almpath.isEmpty() || !at.isValid())
+        return;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    // Seen up to the last tick; the first tick sees its own minute.
+    const qint64 seenMs = m_seen.isValid() ? m_seen.toMSecsSinceEpoch()
+                                           : nowMs - (now.time().second() * 1000 + now.time().msec()) - 1;
+    // The alarm's latest moment up to now: today's, else yesterday's.
+    QDate day = now.date();
+    qint64 alarmMs = firstMomentAt(now, day, at);
+    if (alarmMs > nowMs) {
+        day = day.addDays(-1);
+        alarmMs = firstMomentAt(now, day, at);
+    }
+    if (alarmMs <= seenMs || alarmMs > nowMs)
+        return;
+    // Once a day, however the clock is set; a new alarm time is a new alarm.
+    const AlarmDay done{day, m_settings.hour, m_settings.min};
+    if (done == m_alarmDone)
+        return;
+    m_alarmDone = done;
+    if (nowMs - alarmMs < kLateAlarmMs)
+        ringAlarm();
+    else
+        m_host.alarmMissed(m_settings.hour, m_settings.min);
+}
+
+void TimeEvents::ringAlarm()
+{
+    if (screenSaverRunning)
+        m_host.moveCursorTo(QPoint(1, 1));
+    playAlarmFile(m_settings.almpath);
+    m_state.setPanelCaption(TextBytes::shorten(m_settings.scdmsg, m_host.stripCharLimit()));
+    m_state.setPanelHint(m_settings.scdmsg);
+    m_state.setPanelColor(kYellow);
+    m_state.setAlarmSounding(true);
+    // Only running music: Pause toggles, and music already paused (by
+    // the user or a voice) would start playing under the alarm.
+    if (m_musicPlayer.IsOpen() && m_musicPlayer.GetMode() == 2)
+        m_musicPlayer.Pause();
+    if (m_settings.beepSw)
+        BeepActive = true;
+}
+
+void TimeEvents::wokeUp()
+{
+    // However short the sleep, the monotonic clock missed it.
+    m_signalled = false;
+    timeEvents();
+}
+
+void TimeEvents::stopAlarm()
+{
+    if (BeepActive) {
+        BeepActive = false;
+        beepPhase = false;
+        beepCount = 0;
+        groupCount = 0;
+        m_services.beeper.stop();
+    }
+    if (!m_state.alarmSounding())
+        return;
+    if (m_alarmPlayer.IsOpen())
+        m_alarmPlayer.Dx8Close();
+    m_state.setPanelCaption(QString());
+    followAlarm();
+}
+
+void TimeEvents::followAlarm()
+{
     const bool dialogOpen = m_host.settingsDialogOpen();
     if (dialogOpen)
         m_host.showSignalTestState(m_services.sound.isPlaying());

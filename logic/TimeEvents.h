@@ -4,10 +4,17 @@
 // with its schedule text and beeping, and the count timer's spoken progress;
 // also the current-time button's modes and the formats of counted seconds.
 // Needs no window: the window answers through TimeEventsHost.
+//
+// The alarm rings at most once per local calendar day, also when the clock
+// is set back or summer time ends; a minute skipped by summer time rings at
+// the first minute after the gap. One that passed while the machine slept
+// rings on waking when it is recent, else it is reported missed.
 
 #include "Canvas.h"
 #include "ClockServices.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QPoint>
 #include <QString>
 
@@ -42,6 +49,10 @@ public:
     virtual bool settingsDialogOpen() const { return false; }
     virtual void showSignalTestState(bool /*soundPlaying*/) {}
     virtual void showAlarmTestState(bool /*alarmOpen*/) {}
+
+    // The alarm's minute passed unseen (the machine slept) too long ago to
+    // ring now; its schedule text is the settings' scdmsg.
+    virtual void alarmMissed(int /*hour*/, int /*minute*/) {}
 };
 
 class TimeEvents {
@@ -55,6 +66,17 @@ public:
     // A tick that comes late into a new minute (a busy window) still gives
     // that minute's time signal when it is no later than this second.
     static constexpr int kLateSignalSeconds = 3;
+    // An alarm whose minute passed unseen still rings when it passed less
+    // than this ago; an older one is reported missed.
+    static constexpr qint64 kLateAlarmMs = 10 * 60 * 1000;
+    // Between two ticks the local clock went on this much more than the
+    // monotonic one, which stands still in suspend: the machine slept.
+    static constexpr qint64 kSleepJumpMs = 60 * 1000;
+    // Two time signals are at least this far apart on the monotonic clock:
+    // a clock set back over a minute's start does not signal it again.
+    // Consecutive minutes' starts lie 60 s apart; the rest is room for a
+    // wall clock being slewed.
+    static constexpr qint64 kSignalSpacingMs = 59 * 1000;
 
     struct Hms {
         int hours = 0, minutes = 0, seconds = 0;
@@ -72,6 +94,16 @@ public:
     void timeEvents();
     void beepStep();
     void countAnnouncement();
+
+    // The machine woke from suspend (logind's PrepareForSleep(false)): an
+    // alarm that passed meanwhile rings or is reported now, not at the next
+    // tick, and the next minute's signal follows even after a short sleep.
+    // The tick sees a sleep of more than a minute by itself too.
+    void wokeUp();
+    // Ends a sounding alarm as if it had ended by itself: its sound and beeps
+    // stop, the panel and the music go back, alarmSounding turns false. A
+    // trial play of the settings dialog is left to the dialog.
+    void stopAlarm();
 
     // Nothing runs that needs every tick: no alarm sounding, no beeps, no
     // count-timer announcements due.
@@ -120,6 +152,18 @@ public:
 
 private:
     bool signalDue(int minute, int second) const;
+    void timeSignal(int hour, int minute, qint64 minuteStartMono);
+    void alarmEvents(const QDateTime &now);
+    void ringAlarm();
+    // The alarm player's and the panel's follow-up of every tick.
+    void followAlarm();
+
+    // The alarm that rang or was reported missed: its local day and time.
+    struct AlarmDay {
+        QDate day;
+        int hour = -1, minute = -1;
+        bool operator==(const AlarmDay &) const = default;
+    };
 
     const ClockSettings &m_settings;
     ClockState &m_state;
@@ -128,4 +172,13 @@ private:
     AudioPlayer &m_musicPlayer;
     SpeechAnnouncer &m_speech;
     ClockServices m_services;
+
+    // The previous tick: its time, its local reading in ms and the monotonic ms.
+    QDateTime m_seen;
+    qint64 m_seenLocalMs = 0;
+    qint64 m_seenMonoMs = 0;
+    AlarmDay m_alarmDone;
+    // The monotonic moment of the last signalled minute's start.
+    bool m_signalled = false;
+    qint64 m_signalMinuteMono = 0;
 };
