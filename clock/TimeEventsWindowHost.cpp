@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QToolButton>
 
+void TimeEventsWindowHost::alarmMissed(int hour, int minute) { m_window.AlarmMissed(hour, minute); }
+
 bool TimeEventsWindowHost::screenSaverRunning() const { return m_window.services().desktop.screenSaverRunning(); }
 void TimeEventsWindowHost::moveCursorTo(QPoint screenPos) { QCursor::setPos(screenPos); }
 int TimeEventsWindowHost::stripCharLimit() const { return m_window.width() / 8; }

@@ -27,6 +27,7 @@ public:
     bool settingsDialogOpen() const override;
     void showSignalTestState(bool soundPlaying) override;
     void showAlarmTestState(bool alarmOpen) override;
+    void alarmMissed(int hour, int minute) override;
 
 private:
     TVennicClockDlg &m_window;

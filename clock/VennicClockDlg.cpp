@@ -154,7 +154,7 @@ TVennicClockDlg::TVennicClockDlg(const ClockServices &services, const QString &p
         std::make_unique<TimeEvents>(settings, m_state, *m_timeEventsHost, *Dx8Player1, *Dx8Player2, *speech, m_services);
     if (m_services.notifications)
         m_alarmNotice = new AlarmNotice(*m_services.notifications, m_state, settings,
-                                        [this] { timeEvents->checkBoxClick(false); }, this);
+                                        [this] { timeEvents->stopAlarm(); }, this);
     titleStrip = std::make_unique<TitleStripTracker>(settings, m_services.desktop, this);
     musicPanel = new TMusicControlPanel(Panel1, {m_state, [this] { return width() / 8; }});
     music = new MusicControl(settings, *musicPanel, *Dx8Player2, folders.programDir, folders.userDataDir, this);
@@ -847,6 +847,19 @@ void TVennicClockDlg::N12Click()
         n12->setChecked(behaviour.NormalDisplayChecked);
     behaviour.MenuOpen = false;
     DrawFace(true);
+}
+
+void TVennicClockDlg::WokeUp()
+{
+    // A resting clock runs the time events only when the minute's number changes.
+    m_rest->leave(false);
+    timeEvents->wokeUp();
+}
+
+void TVennicClockDlg::AlarmMissed(int hour, int minute)
+{
+    if (m_alarmNotice)
+        m_alarmNotice->missed(hour, minute);
 }
 
 void TVennicClockDlg::Help1Click() { OpenHelp(QString()); }

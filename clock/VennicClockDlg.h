@@ -143,6 +143,10 @@ public:
     // "ヘルプ(&H)": the help page.
     void Help1Click();
     void OpenHelp(const QString &suffix);
+    // The machine woke from suspend (logind).
+    void WokeUp();
+    // An alarm the machine slept through, too old to ring now.
+    void AlarmMissed(int hour, int minute);
     // "バージョン": the version window.
     void N10Click();
     // "時刻の修正": hidden, does nothing.

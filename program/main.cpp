@@ -5,6 +5,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/FileListChannel.h"
 #include "platform/InstanceLock.h"
+#include "platform/SleepWatch.h"
 #include "platform/SystemSound.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WaylandSession.h"
@@ -84,6 +85,9 @@ int main(int argc, char **argv)
         QObject::connect(&termination, &TerminationSignals::received, &clock, &TVennicClockDlg::CloseBtnClick);
         // The session manager's end of session: keep everything before it ends us.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &clock, [&clock] { clock.SaveAll(); });
+        // A wake from suspend, as logind tells it; the tick notices longer sleeps by itself.
+        SleepWatch sleep(QDBusConnection::systemBus());
+        QObject::connect(&sleep, &SleepWatch::wokeUp, &clock, &TVennicClockDlg::WokeUp);
         FileListChannel channel;
         QObject::connect(&channel, &FileListChannel::fileListReceived, &clock, &TVennicClockDlg::FileMessage);
         channel.listen();

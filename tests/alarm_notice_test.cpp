@@ -8,10 +8,12 @@
 #include "fixtures/player/MediaFixtures.h"
 #include "media/Dx8Player.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/SleepWatch.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,7 +111,7 @@ protected:
                server.registerService("org.freedesktop.Notifications");
     }
 
-    void startClock(const QString &sound)
+    void startClock(const QString &sound, QTime at = QTime(7, 30, 0))
     {
         notifications = std::make_unique<DesktopNotifications>(
             QDBusConnection::connectToBus(bus.address(), "horalux-test-clock"));
@@ -124,7 +126,8 @@ protected:
         dlg->settings.almpath = dir.filePath(sound);
         dlg->settings.scdmsg = schedule;
         dlg->state().setAlarmOn(true);
-        time.source().set(QDateTime(kDay, QTime(7, 30, 0)));
+        dlg->Timer1Timer();
+        time.source().set(QDateTime(kDay, at));
         dlg->Timer1Timer();
     }
 
@@ -194,6 +197,45 @@ TEST_F(AlarmNoticeTest, WithoutANotificationServerTheAlarmRingsAsBefore)
     EXPECT_TRUE(dlg->Dx8Player1->IsOpen());
     EXPECT_TRUE(dlg->state().alarmSounding());
     EXPECT_TRUE(tickUntilQuiet());
+}
+
+TEST_F(AlarmNoticeTest, AnAlarmSleptThroughIsReportedAndARecentOneRingsOnWaking)
+{
+    ASSERT_TRUE(serve());
+    // logind on a bus of the test's own, standing in for the system bus.
+    QDBusConnection logind = QDBusConnection::connectToBus(bus.address(), "horalux-test-logind");
+    ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
+    struct Case {
+        const char *name;
+        QTime wakesAt;
+        bool rings;
+    };
+    const Case cases[] = {{"asleep 5 minutes across it", QTime(7, 34, 0), true},
+                          {"asleep 2 hours across it", QTime(9, 29, 0), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notificationServer.shown.clear();
+        startClock("short.wav", QTime(7, 29, 0));
+        SleepWatch sleep(QDBusConnection::connectToBus(bus.address(), "horalux-test-system"));
+        QObject::connect(&sleep, &SleepWatch::wokeUp, dlg.get(), &TVennicClockDlg::WokeUp);
+        ASSERT_FALSE(dlg->Dx8Player1->IsOpen());
+        // Suspended: the wall clock moves on, the monotonic clock does not; logind says so on waking.
+        time.source().set(QDateTime(kDay, c.wakesAt));
+        QDBusMessage woke = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                                       "PrepareForSleep");
+        woke << false;
+        logind.send(woke);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notificationServer.shown.empty(); }, 5000));
+        EXPECT_EQ(dlg->Dx8Player1->IsOpen(), c.rings) << "rung on waking, before any tick";
+        const NotificationServer::Shown notice = notificationServer.shown.front();
+        EXPECT_EQ(notice.summary, c.rings ? QStringLiteral("アラーム 07:30") : QStringLiteral("アラーム 07:30（未確認）"));
+        EXPECT_EQ(notice.body, schedule);
+        if (c.rings)
+            tickUntilQuiet();
+        dlg.reset();
+        QDBusConnection::disconnectFromBus("horalux-test-system");
+    }
+    QDBusConnection::disconnectFromBus("horalux-test-logind");
 }
 
 #include "alarm_notice_test.moc"
