@@ -478,7 +478,8 @@ bool TVennicClockDlg::mayRest()
     return true;
 }
 
-void TVennicClockDlg::considerRest() { m_rest->consider(m_shown && !m_closed); }
+// A fast clock never rests: its seconds come faster than a rest's wakes.
+void TVennicClockDlg::considerRest() { m_rest->consider(m_shown && !m_closed && m_services.time.rate() == 1); }
 
 void TVennicClockDlg::setTicking(bool ticking)
 {

@@ -42,8 +42,33 @@ bool TimeEvents::signalDue(int minute, int second) const
 {
     if (second == 0)
         return true;
-    // The previous tick saw the minute before: the boundary was crossed, only late.
-    return lastMinute == (minute + 59) % 60 && second <= kLateSignalSeconds;
+    // The previous tick saw the minute before: the boundary was crossed, only
+    // late (in real seconds: a fast clock's ticks lie that many more apart).
+    return lastMinute == (minute + 59) % 60 && second <= kLateSignalSeconds * m_services.time.rate();
+}
+
+bool TimeEvents::signalsAt(int minute) const
+{
+    if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
+        return minute % SpeechAnnouncer::intervalMinutes(m_settings.jhotype) == 0;
+    return minute == 0;
+}
+
+void TimeEvents::fastClockSignal(qint64 localMs, qint64 seenLocalMs, qint64 monoMs)
+{
+    // A fast clock's tick can step over minutes: of the minute starts passed
+    // since the last tick, and not later than the rule allows, the latest one
+    // that has a signal gives it.
+    constexpr qint64 kMinuteMs = 60 * 1000;
+    const qint64 lateMs = qint64(kLateSignalSeconds) * 1000 * m_services.time.rate();
+    const qint64 latest = localMs - localMs % kMinuteMs;
+    for (qint64 start = latest; start > seenLocalMs && localMs - start <= lateMs; start -= kMinuteMs) {
+        const int minute = int(start / kMinuteMs % 60);
+        if (signalsAt(minute)) {
+            timeSignal(int(start / (60 * kMinuteMs) % 24), minute, monoMs - (localMs - start));
+            return;
+        }
+    }
 }
 
 namespace {
@@ -111,8 +136,12 @@ void TimeEvents::timeEvents()
         // Asked when a minute turns, where the alarm needs it, not ten times a
         // second: it costs a round trip to the X server.
         screenSaverRunning = m_host.screenSaverRunning();
-        if (newMinute && m_state.timeSignalOn() && signalDue(minute, time.second()))
-            timeSignal(time.hour(), minute, monoMs - (time.second() * 1000 + time.msec()));
+        if (newMinute && m_state.timeSignalOn()) {
+            if (m_services.time.rate() > 1 && step > 0 && m_seen.isValid())
+                fastClockSignal(localMs, m_seenLocalMs, monoMs);
+            else if (signalDue(minute, time.second()))
+                timeSignal(time.hour(), minute, monoMs - (time.second() * 1000 + time.msec()));
+        }
         alarmEvents(now);
         lastMinute = minute;
     }
@@ -157,7 +186,7 @@ void TimeEvents::alarmEvents(const QDateTime &now)
     if (done == m_alarmDone)
         return;
     m_alarmDone = done;
-    if (nowMs - alarmMs < kLateAlarmMs)
+    if (nowMs - alarmMs < kLateAlarmMs * m_services.time.rate())
         ringAlarm();
     else
         m_host.alarmMissed(m_settings.hour, m_settings.min);

@@ -67,7 +67,8 @@ public:
     // that minute's time signal when it is no later than this second.
     static constexpr int kLateSignalSeconds = 3;
     // An alarm whose minute passed unseen still rings when it passed less
-    // than this ago; an older one is reported missed.
+    // than this ago (real time: a fast clock allows as much more as it is
+    // faster); an older one is reported missed.
     static constexpr qint64 kLateAlarmMs = 10 * 60 * 1000;
     // Between two ticks the local clock went on this much more than the
     // monotonic one, which stands still in suspend: the machine slept.
@@ -152,6 +153,10 @@ public:
 
 private:
     bool signalDue(int minute, int second) const;
+    // Whether a signal (sound or voice, as set) falls on this minute.
+    bool signalsAt(int minute) const;
+    // localMs and seenLocalMs: local readings of this tick and the last.
+    void fastClockSignal(qint64 localMs, qint64 seenLocalMs, qint64 monoMs);
     void timeSignal(int hour, int minute, qint64 minuteStartMono);
     void alarmEvents(const QDateTime &now);
     void ringAlarm();

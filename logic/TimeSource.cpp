@@ -22,20 +22,63 @@ TimeSource &TimeSource::instance()
 
 void TimeSource::install(std::unique_ptr<TimeSource> source) { slot() = std::move(source); }
 
+namespace {
+// HORALUX_TIME_RATE: a whole number from 1 to MaxRate; anything else is said
+// and runs at real time.
+int rateFromEnvironment()
+{
+    const QByteArray value = qgetenv("HORALUX_TIME_RATE");
+    if (value.isEmpty())
+        return 1;
+    bool ok = false;
+    const int rate = value.trimmed().toInt(&ok);
+    if (!ok || rate < 1 || rate > TimeSource::MaxRate) {
+        qWarning("HORALUX_TIME_RATE is not a whole number from 1 to %d: %s", TimeSource::MaxRate, value.constData());
+        return 1;
+    }
+    return rate;
+}
+
+// Of two moments that read the same local time (summer time ending), Qt takes
+// the later; a clock told to start at it starts at the first.
+QDateTime firstLocal(const QDateTime &local)
+{
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+    const QDate day = local.date();
+    const QTime time = local.time();
+    const qint64 asUtc = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+    QDateTime first = local;
+    for (const qint64 probe : {asUtc - kDayMs, asUtc + kDayMs}) {
+        const qint64 ms = asUtc - QDateTime::fromMSecsSinceEpoch(probe).offsetFromUtc() * 1000LL;
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms);
+        if (at.date() == day && at.time() == time && at < first)
+            first = at;
+    }
+    return first;
+}
+} // namespace
+
 std::unique_ptr<TimeSource> TimeSource::fromEnvironment()
 {
+    const int rate = rateFromEnvironment();
     const QByteArray value = qgetenv("HORALUX_TIME");
-    if (value.isEmpty())
-        return std::make_unique<SystemTimeSource>();
-    QDateTime start = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
-    if (!start.isValid())
-        start = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
-    if (!start.isValid()) {
-        qWarning("HORALUX_TIME is not an ISO date-time: %s", value.constData());
-        return std::make_unique<SystemTimeSource>();
+    QDateTime start;
+    if (!value.isEmpty()) {
+        start = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
+        if (!start.isValid())
+            start = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+        if (!start.isValid())
+            qWarning("HORALUX_TIME is not an ISO date-time: %s", value.constData());
     }
-    start.setTimeSpec(Qt::LocalTime);
-    return std::make_unique<SystemTimeSource>(start);
+    if (!start.isValid()) {
+        if (rate == 1)
+            return std::make_unique<SystemTimeSource>();
+        // A fast clock without a start runs on from now.
+        return std::make_unique<SystemTimeSource>(QDateTime::currentDateTime(), rate);
+    }
+    // A written offset names the moment; without one it is a local time.
+    start = start.timeSpec() == Qt::LocalTime ? firstLocal(start) : start.toLocalTime();
+    return std::make_unique<SystemTimeSource>(start, rate);
 }
 
 namespace {
@@ -48,8 +91,8 @@ quint64 nextSourceId()
 
 SystemTimeSource::SystemTimeSource() : m_id(nextSourceId()) { m_monotonic.start(); }
 
-SystemTimeSource::SystemTimeSource(const QDateTime &startAt)
-    : m_startAt(startAt), m_startMs(startAt.toMSecsSinceEpoch()), m_id(nextSourceId())
+SystemTimeSource::SystemTimeSource(const QDateTime &startAt, int rate)
+    : m_startAt(startAt), m_startMs(startAt.toMSecsSinceEpoch()), m_rate(qBound(1, rate, MaxRate)), m_id(nextSourceId())
 {
     m_monotonic.start();
 }
@@ -76,7 +119,7 @@ TimeSource::Held::~Held() { --held; }
 
 qint64 SystemTimeSource::msSinceEpoch() const
 {
-    return m_startAt.isValid() ? m_startMs + m_monotonic.elapsed() : QDateTime::currentMSecsSinceEpoch();
+    return m_startAt.isValid() ? m_startMs + monotonicMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 QDateTime SystemTimeSource::now() const
@@ -86,7 +129,7 @@ QDateTime SystemTimeSource::now() const
     // conversion per millisecond (and thread) gives the same answers.
     if (held && last.source == m_id)
         return last.time;
-    const qint64 ms = m_startAt.isValid() ? m_monotonic.elapsed() : QDateTime::currentMSecsSinceEpoch();
+    const qint64 ms = m_startAt.isValid() ? monotonicMs() : QDateTime::currentMSecsSinceEpoch();
     if (last.source != m_id || last.ms != ms) {
         last.time = m_startAt.isValid() ? m_startAt.addMSecs(ms) : QDateTime::fromMSecsSinceEpoch(ms);
         last.source = m_id;
@@ -104,7 +147,7 @@ int SystemTimeSource::msInSecond() const
     return int(((ms % 1000) + 1000) % 1000);
 }
 
-qint64 SystemTimeSource::monotonicMs() const { return m_monotonic.elapsed(); }
+qint64 SystemTimeSource::monotonicMs() const { return m_monotonic.elapsed() * m_rate; }
 
 ScopedManualTime::ScopedManualTime(const QDateTime &start)
 {

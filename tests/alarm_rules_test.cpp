@@ -308,6 +308,71 @@ TEST_F(AlarmRulesTest, TimeSignalMarksEveryRealHourOfTheChangeDays)
     }
 }
 
+// A fast clock (HORALUX_TIME_RATE) ticks every 100 ms of real time, so its
+// ticks lie up to six minutes apart: each real hour still has its one signal,
+// and the alarm rings once, at its first moment.
+TEST_F(AlarmRulesTest, FastClockKeepsTheHoursAndTheAlarm)
+{
+    const struct {
+        QDate day;
+        const char *alarm; // the first 01:30
+        std::vector<int> hours;
+    } days[] = {
+        {{2026, 11, 1}, "2026-11-01T01:30:00-04:00", {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+        {{2026, 3, 8}, "2026-03-08T01:30:00-05:00", {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+    };
+    for (const int rate : {60, 599, 3600}) {
+        for (const auto &day : days) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << ", " << day.day.toString(Qt::ISODate).toStdString());
+            const QDateTime start(day.day, QTime(0, 0), newYork());
+            auto rig = alarmRig(written(start).c_str(), QTime(1, 30));
+            rig->settings.soundpath = dir->filePath("chime.wav");
+            rig->state.setTimeSignalOn(true);
+            rig->clock.setRate(rate);
+            const qint64 stepMs = 100LL * rate;
+            const qint64 dayMs = start.msecsTo(QDateTime(day.day.addDays(1), QTime(0, 0), newYork()));
+            for (qint64 passed = 0; passed < dayMs; passed += stepMs) {
+                rig->tick();
+                rig->clock.advanceMs(stepMs);
+            }
+            std::vector<int> hours;
+            for (const QDateTime &t : rig->signalled) {
+                EXPECT_LT(t.time().msecsSinceStartOfDay() % kHour, stepMs) << written(t);
+                hours.push_back(t.time().hour());
+            }
+            EXPECT_EQ(hours, day.hours);
+            ASSERT_EQ(rig->rang.size(), 1u);
+            const QDateTime first = nyTime(day.alarm);
+            EXPECT_GE(rig->rang[0], first);
+            EXPECT_LT(rig->rang[0], first.addMSecs(stepMs)) << written(rig->rang[0]);
+            EXPECT_TRUE(rig->host.missed.empty());
+        }
+    }
+}
+
+// The voice every 15 minutes: a fast clock whose ticks step over minutes
+// speaks each quarter it passed, and the quarter itself.
+TEST_F(AlarmRulesTest, FastClockSpeaksEveryQuarter)
+{
+    for (const int rate : {600, 3600}) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        Rig rig(nyTime("2026-06-10T00:00:00-04:00"));
+        rig.engine.loaded = true;
+        rig.settings.jhotype = 4;
+        rig.state.setTimeSignalOn(true);
+        rig.clock.setRate(rate);
+        const qint64 stepMs = 100LL * rate;
+        const QDateTime end = nyTime("2026-06-11T00:00:00-04:00");
+        for (int n = 0; rig.clock.now() < end; ++n) {
+            rig.tick();
+            rig.clock.advanceMs(stepMs + (n % 3) * 1000); // ticks a little uneven
+        }
+        ASSERT_EQ(rig.engine.plays.size(), 96u);
+        EXPECT_EQ(rig.engine.plays[1].text, SpeechAnnouncer::timeText(0, 15));
+        EXPECT_EQ(rig.engine.plays[95].text, SpeechAnnouncer::timeText(23, 45));
+    }
+}
+
 TEST_F(AlarmRulesTest, TimeSignalNeverTwiceWithinOneRealMinute)
 {
     const struct {

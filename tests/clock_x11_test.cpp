@@ -1,9 +1,11 @@
 // The Clock program under a real X server and window manager: one window
 // titled "Horalux" at its place, a second start refused, a close request from
 // the window manager ends the program.
+#include "fixtures/player/MediaFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -272,4 +274,49 @@ TEST(ClockProgram, WindowCaptionsAreExactlyTheirOwnTexts)
     EXPECT_EQ(names.front(), QStringLiteral("設定")) << "nothing appended to the caption";
     EXPECT_EQ(exact, dialogs);
     EXPECT_EQ(clocks.size(), 1) << "the clock's window stays \"Horalux\"";
+}
+
+// A clock sixty times as fast, started a minute before 01:30 on the night
+// summer time ends in New York: 01:30 comes twice in the next hour and a
+// bit, and the alarm rings at the first only. Every sound the clock opens
+// becomes a file of its own, so the files are the sounds.
+TEST(ClockProgram, FastClockRingsTheAlarmOnceAcrossTheRepeatedHour)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const char *sub : {"config/Vennic", "data", "runtime", "out"})
+        ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromLatin1(sub)));
+    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner);
+    const QString alarm = home.filePath("alarm.wav");
+    ASSERT_TRUE(horalux::test::media::writeSineWav(alarm, 1500, 660));
+    QFile store(home.filePath("config/Vennic/Horalux.reg"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vennic\\Horalux]\r\n\"statup\"=dword:00000000\r\n"
+                "\"alarm sw\"=dword:00000001\r\n\"beepsw\"=dword:00000000\r\n\"hour\"=dword:00000001\r\n"
+                "\"min\"=dword:0000001e\r\n\"almpath\"=\"" +
+                QFile::encodeName(alarm) + "\"\r\n");
+    store.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    env.insert("TZ", "America/New_York");
+    env.insert("HORALUX_TIME", "2026-11-01T01:29:00");
+    env.insert("HORALUX_TIME_RATE", "60");
+    env.insert("HORALUX_AUDIO_SINK", "wavenc ! filesink sync=true location=" + home.filePath("out/sound%d.wav"));
+    QProcess clock;
+    clock.setProcessEnvironment(env);
+    clock.setProgram(horalux::test::programDir() + "/Clock");
+    clock.setProcessChannelMode(QProcess::ForwardedChannels);
+    clock.start();
+    ASSERT_TRUE(clock.waitForStarted());
+    // 01:29 EDT to 01:35 EST: 66 minutes of the clock's time, 66 s here.
+    QThread::msleep(66 * 1000);
+    const QStringList sounds = QDir(home.filePath("out")).entryList(QDir::Files);
+    ::kill(pid_t(clock.processId()), SIGTERM);
+    ASSERT_TRUE(clock.waitForFinished(10000));
+    EXPECT_EQ(clock.exitCode(), 0);
+    EXPECT_EQ(sounds, QStringList{"sound1.wav"}) << "one alarm, at the first 01:30";
 }

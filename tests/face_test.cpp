@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <memory>
+
 using namespace FaceDrawing;
 
 namespace {
@@ -497,6 +500,70 @@ TEST(SystemTime, EachSourceAnswersItsOwnTimeAndFollowsTheSystemClock)
         last = now;
     }
     EXPECT_GE(last, start.addMSecs(25)) << "the time runs on";
+}
+
+TEST(SystemTime, RateFromTheEnvironment)
+{
+    using horalux::test::ScopedEnv;
+    const struct {
+        const char *time;
+        const char *rate;
+        int expected;
+    } rows[] = {
+        {"2026-11-01T01:29:00", "", 1},      {"2026-11-01T01:29:00", "60", 60},
+        {"2026-11-01T01:29:00", "3600", 3600}, {"2026-11-01T01:29:00", "3601", 1},
+        {"2026-11-01T01:29:00", "0", 1},     {"2026-11-01T01:29:00", "-5", 1},
+        {"2026-11-01T01:29:00", "6x", 1},    {"", "60", 60},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.time) + " at " + row.rate);
+        ScopedEnv time("HORALUX_TIME", row.time);
+        ScopedEnv rate("HORALUX_TIME_RATE", row.rate);
+        const auto source = TimeSource::fromEnvironment();
+        EXPECT_EQ(source->rate(), row.expected);
+        const QDateTime start = *row.time ? QDateTime::fromString(QString::fromLatin1(row.time), Qt::ISODate)
+                                          : QDateTime::currentDateTime();
+        const QDateTime first = source->now();
+        const qint64 firstMono = source->monotonicMs();
+        EXPECT_LE(qAbs(start.msecsTo(first)), 1000LL * row.expected) << "starts where it was told";
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20) {
+        }
+        // Wall and monotonic time both run rate times as fast as real time.
+        const qint64 real = t.elapsed();
+        EXPECT_GE(first.msecsTo(source->now()), real * row.expected - row.expected);
+        EXPECT_GE(source->monotonicMs() - firstMono, real * row.expected - row.expected);
+        if (row.expected == 1 && *row.time)
+            EXPECT_LT(first.msecsTo(source->now()), 60000) << "a refused rate runs at real time";
+    }
+}
+
+TEST(SystemTime, StartTimeOfTheRepeatedHourIsItsFirst)
+{
+    using horalux::test::ScopedEnv;
+    auto zone = std::make_unique<ScopedEnv>("TZ", "America/New_York");
+    ::tzset();
+    const struct {
+        const char *time;
+        const char *utc;
+    } rows[] = {
+        {"2026-11-01T01:29:00", "2026-11-01T05:29:00Z"},       // the first 01:29, summer time
+        {"2026-11-01T01:29:00-05:00", "2026-11-01T06:29:00Z"}, // a written offset names the second
+        {"2026-11-01T03:00:00", "2026-11-01T08:00:00Z"},
+        {"2026-03-08T01:59:00", "2026-03-08T06:59:00Z"},
+        {"2026-06-10T12:00:00Z", "2026-06-10T12:00:00Z"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.time);
+        ScopedEnv time("HORALUX_TIME", row.time);
+        const qint64 startMs = TimeSource::fromEnvironment()->now().toMSecsSinceEpoch();
+        const qint64 expected = QDateTime::fromString(QString::fromLatin1(row.utc), Qt::ISODate).toMSecsSinceEpoch();
+        EXPECT_GE(startMs, expected);
+        EXPECT_LT(startMs, expected + 1000);
+    }
+    zone.reset();
+    ::tzset();
 }
 
 TEST(SystemTime, HeldTimeIsOneMomentTakenInsideAndMillisecondsNeedNoLocalTime)
