@@ -70,6 +70,7 @@ public:
     const ClockServices &services() const { return m_services; }
     ClockState &state() { return m_state; }
     const ClockState &state() const { return m_state; }
+    const SpeechAnnouncer &speechAnnouncer() const { return *speech; }
 
     // Lifecycle handlers, in the order the window runs them.
     void FormCreate();

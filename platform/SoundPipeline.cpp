@@ -41,6 +41,9 @@ SoundPipeline::SoundPipeline(GstElement *pipeline, QObject *receiver, std::funct
                         Qt::QueuedConnection);
                 }
             }
+            // A dropped message is the handler's to release; kept, it would
+            // hold its element, and so the whole pipeline, for ever.
+            gst_message_unref(msg);
             return GST_BUS_DROP;
         },
         statePtr, [](gpointer data) { delete static_cast<std::shared_ptr<State> *>(data); });

@@ -16,9 +16,10 @@ namespace {
 // prerolled by then is treated as unplayable rather than blocking the window.
 constexpr int kPrerollTimeoutMs = 2000;
 
-// playbin flags: audio only (and software volume), never a video window.
+// playbin flags: audio only, never a video window. No software volume: the
+// volume is never set here, and playbin (1.22) keeps the volume element it
+// adds for it after the pipeline is gone, a few kilobytes every sound.
 constexpr guint kPlayFlagAudio = 0x2;
-constexpr guint kPlayFlagSoftVolume = 0x10;
 
 } // namespace
 
@@ -58,7 +59,7 @@ bool SystemSound::play(const QString &path, unsigned flags)
         return false;
     }
     gchar *uri = gst_filename_to_uri(QFile::encodeName(file.absoluteFilePath()).constData(), nullptr);
-    g_object_set(playbin, "uri", uri, "audio-sink", sink, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    g_object_set(playbin, "uri", uri, "audio-sink", sink, "flags", kPlayFlagAudio, nullptr);
     g_free(uri);
 
     auto sound = std::make_unique<SoundPipeline>(playbin, this, [this] {
