@@ -6,9 +6,9 @@
 // the version before the write in flight or the one it was writing; killed
 // writes must not leave their temporary files piling up.
 //
-// The delays come from a seed printed at the start; HORALUX_CRASH_SEED=n
-// replays its sequence (where a kill lands still depends on the machine's
-// timing). HORALUX_CRASH_KILLS=n changes the number of kills.
+// The delays are drawn from a seed printed at the start; HORALUX_CRASH_SEED=n
+// draws the same sequence again (where a kill lands still depends on the
+// machine's timing). HORALUX_CRASH_KILLS=n changes the number of kills.
 
 #include "PathList.h"
 #include "SettingsStore.h"
@@ -231,6 +231,11 @@ protected:
         return it->second;
     }
 
+    QString fileOf(char kind) const
+    {
+        return kind == 's' ? m_layout.storeFile() : kind == 'p' ? m_layout.playlistFile() : m_layout.unplayableFile();
+    }
+
     // Files under the root other than the three kept ones, by the target they
     // belong to ("Horalux.reg", ...; empty for anything else).
     std::map<QString, QStringList> strayFiles() const
@@ -275,7 +280,7 @@ TEST_F(CrashWriteTest, KilledWritesLeaveTheOldOrTheNewFileAndNoPileOfTemporaries
 {
     const unsigned seed = unsigned(fromEnv("HORALUX_CRASH_SEED", int(std::random_device{}() & 0x7FFFFFFF)));
     const int kills = fromEnv("HORALUX_CRASH_KILLS", 300);
-    std::printf("crash_write_test: seed %u (HORALUX_CRASH_SEED=%u replays the delays), %d kills, files under %s\n", seed,
+    std::printf("crash_write_test: seed %u (HORALUX_CRASH_SEED=%u draws the same delays), %d kills, files under %s\n", seed,
                 seed, kills, qPrintable(m_layout.root));
     std::fflush(stdout);
     SCOPED_TRACE(::testing::Message() << "seed " << seed << ", files under " << m_layout.root.toStdString());
@@ -319,7 +324,7 @@ TEST_F(CrashWriteTest, KilledWritesLeaveTheOldOrTheNewFileAndNoPileOfTemporaries
     std::uniform_int_distribution<qint64> delayUs(0, std::max<qint64>(1, roundLength.count()));
     std::map<char, int> killedInWrite;
     int killsBetweenWrites = 0;
-    int killsLeavingTemporary = 0;
+    int killsBeforeRename = 0;
     int nextRound = kMeasuredRounds + 1;
 
     for (int kill = 1; kill <= kills; ++kill) {
@@ -335,22 +340,22 @@ TEST_F(CrashWriteTest, KilledWritesLeaveTheOldOrTheNewFileAndNoPileOfTemporaries
 
         const Progress progress(writer.lines());
         nextRound = std::max(nextRound, progress.lastBegun + 1);
-        bool inWrite = false;
+        std::optional<char> inFlight;
         for (const char kind : {'s', 'p', 'u'}) {
             if (progress.inFlight(kind)) {
                 ++killedInWrite[kind];
-                inWrite = true;
+                inFlight = kind;
             }
         }
-        killsBetweenWrites += inWrite ? 0 : 1;
+        killsBetweenWrites += inFlight ? 0 : 1;
 
         // The store: parses, and is the old or the new version byte for byte.
         {
             const std::optional<int> newRound = progress.inFlight('s');
             if (progress.ended.count('s'))
                 storeRound = progress.ended.at('s').last();
-            const QByteArray bytes = readAll(m_layout.storeFile());
             ASSERT_TRUE(QFileInfo(m_layout.storeFile()).isFile()) << "the store file is gone";
+            const QByteArray bytes = readAll(m_layout.storeFile());
             ASSERT_TRUE(RegTree::parse(bytes, kRootName)) << "the store does not parse (" << bytes.size() << " bytes)";
             if (newRound && bytes == expectedStore(*newRound))
                 storeRound = *newRound;
@@ -387,7 +392,8 @@ TEST_F(CrashWriteTest, KilledWritesLeaveTheOldOrTheNewFileAndNoPileOfTemporaries
         }
         // A killed write may leave its own temporary file, one per file at most.
         const auto strays = strayFiles();
-        killsLeavingTemporary += strays.empty() ? 0 : 1;
+        if (inFlight && strays.count(QFileInfo(fileOf(*inFlight)).fileName()))
+            ++killsBeforeRename; // the kill fell between the temporary file's creation and the rename
         for (const auto &[owner, names] : strays) {
             ASSERT_FALSE(owner.isEmpty()) << "files that are no one's: " << names.join(QLatin1Char(' ')).toStdString();
             ASSERT_LE(names.size(), 1) << "temporary files of " << owner.toStdString()
@@ -409,10 +415,12 @@ TEST_F(CrashWriteTest, KilledWritesLeaveTheOldOrTheNewFileAndNoPileOfTemporaries
     }
 
     std::printf("crash_write_test: %d kills in %.1f s: %d in the store's write, %d in the playlist's, %d in the "
-                "unplayable list's, %d between writes; %d left a temporary file behind\n",
+                "unplayable list's, %d between writes; %d between a temporary file's creation and its rename\n",
                 kills, clock.elapsed() / 1000.0, killedInWrite['s'], killedInWrite['p'], killedInWrite['u'],
-                killsBetweenWrites, killsLeavingTemporary);
-    // The delays must put kills inside every one of the three writes.
+                killsBetweenWrites, killsBeforeRename);
+    // The delays must put kills inside every one of the three writes, and
+    // some right into the moments when a temporary file exists.
     for (const char kind : {'s', 'p', 'u'})
         EXPECT_GT(killedInWrite[kind], 0) << "no kill landed in a write of '" << kind << "'";
+    EXPECT_GT(killsBeforeRename, 0);
 }
