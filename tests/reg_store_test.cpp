@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace horalux::platform;
 using horalux::test::ScopedEnv;
@@ -228,6 +233,76 @@ TEST_F(RegFileStoreTest, SaveInterruptedBeforeRenameLeavesThePreviousFile)
     store.setBeforeRenameHook({});
     EXPECT_TRUE(store.flush());
     EXPECT_EQ(RegFileStore(file()).value(kKey, QStringLiteral("hour"))->dword, 8u);
+}
+
+TEST_F(RegFileStoreTest, SaveRemovesTheTemporaryFilesOfKilledSavesOnly)
+{
+    enum Kind { Plain, Locked, Link };
+    const struct {
+        const char *name;
+        Kind kind;
+        bool removed;
+        const char *why;
+    } cases[] = {
+        {".Horalux.reg.Ab3xYz", Plain, true, "left by a save that was killed"},
+        {".Horalux.reg.000000", Plain, true, "digits only are a temporary name too"},
+        {".Horalux.reg.Qw9Rt2", Locked, false, "a save still writing it holds the lock"},
+        {".Horalux.reg.Zz9Zz9", Link, false, "not a file a save made"},
+        {".Horalux.reg.bad", Plain, false, "not the six characters of a temporary name"},
+        {".Horalux.reg.Ab3xYz7", Plain, false, "one character too many"},
+        {".Horalux.reg.Ab-xYz", Plain, false, "not a character of a temporary name"},
+        {"Horalux.reg.Ab3xYz", Plain, false, "not hidden: not ours"},
+        {".Other.reg.Ab3xYz", Plain, false, "another file's"},
+    };
+    QDir().mkpath(dir());
+    std::vector<int> locks;
+    for (const auto &c : cases) {
+        const QString path = dir() + QLatin1Char('/') + QLatin1String(c.name);
+        if (c.kind == Link) {
+            writeAll(tmp.path() + QStringLiteral("/elsewhere"), "someone's file");
+            ASSERT_TRUE(QFile::link(tmp.path() + QStringLiteral("/elsewhere"), path)) << c.name;
+            continue;
+        }
+        writeAll(path, "half a store");
+        if (c.kind == Locked) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
+
+    RegFileStore store(file());
+    store.createKey(kKey);
+    store.setValue(kKey, QStringLiteral("hour"), RegValue::fromDword(5));
+    ASSERT_TRUE(store.flush());
+    for (int fd : locks)
+        ::close(fd);
+
+    const QStringList left = filesIn(dir());
+    for (const auto &c : cases)
+        EXPECT_EQ(!left.contains(QLatin1String(c.name)), c.removed) << c.name << ": " << c.why;
+    EXPECT_EQ(RegFileStore(file()).value(kKey, QStringLiteral("hour"))->dword, 5u);
+}
+
+TEST_F(RegFileStoreTest, SaveWhoseTemporaryFileWasTakenForAnOrphanStartsOver)
+{
+    // Another save may remove a temporary file in the moment between its
+    // creation and its lock; here it goes just before the rename.
+    RegFileStore store(file());
+    store.createKey(kKey);
+    store.setValue(kKey, QStringLiteral("hour"), RegValue::fromDword(9));
+    int calls = 0;
+    store.setBeforeRenameHook([&] {
+        if (++calls == 1)
+            for (const QString &name : filesIn(dir()))
+                QFile::remove(dir() + QLatin1Char('/') + name);
+        return true;
+    });
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(filesIn(dir()), QStringList{QStringLiteral("Horalux.reg")});
+    EXPECT_EQ(RegFileStore(file()).value(kKey, QStringLiteral("hour"))->dword, 9u);
 }
 
 TEST_F(RegFileStoreTest, FailedSaveIsReportedAndWritesNothing)
