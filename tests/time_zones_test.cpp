@@ -195,40 +195,46 @@ TEST(CityTime, AgreesWithIcuForEveryZone)
         ASSERT_NE(basic, nullptr);
         CityRecord on = base;
         on.summerFlag = 1;
+        // The 1st and 15th of every month, and every hour around each new
+        // year (where the city's summer-time date and its standard-time date
+        // can lie in different years).
+        std::vector<qint64> instants;
         for (int year = 2025; year <= 2027; ++year) {
-            for (int month = 1; month <= 12; ++month) {
-                for (int day : {1, 15}) {
-                    const qint64 t = utcMs(year, month, day);
-                    // Within an hour of one of ICU's transitions the two may
-                    // disagree by the rounding of the rule's time; skip and count.
-                    icu::TimeZoneTransition tr;
-                    const bool hasNext = basic->getNextTransition(UDate(t - 3600000), true, tr);
-                    if (hasNext && std::abs(qint64(tr.getTime()) - t) <= 3600000) {
-                        ++nearTransition;
-                        continue;
-                    }
-                    int32_t raw = 0, dst = 0;
-                    UErrorCode st = U_ZERO_ERROR;
-                    tz->getOffset(UDate(t), false, raw, dst, st);
-                    ASSERT_TRUE(U_SUCCESS(st));
-                    const QDateTime at = QDateTime::fromMSecsSinceEpoch(t, Qt::UTC);
-                    bool flag = false;
-                    const QDateTime city = TimeZones::CityTime(at, on, &flag);
-                    EXPECT_TRUE(flag);
-                    EXPECT_EQ(city.toMSecsSinceEpoch(), t);
-                    if (z.exactRules) {
-                        EXPECT_EQ(city.offsetFromUtc(), (raw + dst) / 1000)
-                            << z.windowsId.toStdString() << " (" << z.goldenZone.toStdString() << ") at "
-                            << at.toString(Qt::ISODate).toStdString();
-                    } else if (city.offsetFromUtc() != (raw + dst) / 1000) {
-                        ++inexactMisses;
-                    }
-                    const QDateTime standard = TimeZones::CityTime(at, base, &flag);
-                    EXPECT_FALSE(flag);
-                    EXPECT_EQ(standard.offsetFromUtc(), -base.bias * 60) << z.windowsId.toStdString();
-                    ++compared;
-                }
+            for (int month = 1; month <= 12; ++month)
+                for (int day : {1, 15})
+                    instants.push_back(utcMs(year, month, day));
+            for (int hour = 0; hour < 48; ++hour)
+                instants.push_back(utcMs(year, 12, 31, 0) + hour * 3600000LL);
+        }
+        for (const qint64 t : instants) {
+            // Within an hour of one of ICU's transitions the two may
+            // disagree by the rounding of the rule's time; skip and count.
+            icu::TimeZoneTransition tr;
+            const bool hasNext = basic->getNextTransition(UDate(t - 3600000), true, tr);
+            if (hasNext && std::abs(qint64(tr.getTime()) - t) <= 3600000) {
+                ++nearTransition;
+                continue;
             }
+            int32_t raw = 0, dst = 0;
+            UErrorCode st = U_ZERO_ERROR;
+            tz->getOffset(UDate(t), false, raw, dst, st);
+            ASSERT_TRUE(U_SUCCESS(st));
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(t, Qt::UTC);
+            bool flag = false;
+            const QDateTime city = TimeZones::CityTime(at, on, &flag);
+            EXPECT_TRUE(flag);
+            EXPECT_EQ(city.toMSecsSinceEpoch(), t);
+            if (z.exactRules) {
+                EXPECT_EQ(city.offsetFromUtc(), (raw + dst) / 1000)
+                    << z.windowsId.toStdString() << " (" << z.goldenZone.toStdString() << ") at "
+                    << at.toString(Qt::ISODate).toStdString();
+            } else if (city.offsetFromUtc() != (raw + dst) / 1000) {
+                ++inexactMisses;
+            }
+            const QDateTime standard = TimeZones::CityTime(at, base, &flag);
+            EXPECT_FALSE(flag);
+            EXPECT_EQ(standard.offsetFromUtc(), -base.bias * 60) << z.windowsId.toStdString();
+            ++compared;
         }
     }
     EXPECT_GT(zonesWithSummer, 30);

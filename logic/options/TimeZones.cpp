@@ -220,13 +220,19 @@ int CityOffsetMinutes(qint64 utcMs, const CityRecord &r)
     if (!rules)
         return int(-(bias + standardBias));
 
-    QDate date;
-    qint64 msOfDay = 0;
     // The standard date is given in summer time, the daylight date in standard time.
-    split(utcMs - (bias + daylightBias) * kMinuteMs, date, msOfDay);
-    const bool beforeStandard = compareWithRule(date, msOfDay, r.standardDate) < 0;
-    split(utcMs - (bias + standardBias) * kMinuteMs, date, msOfDay);
-    const bool afterDaylight = compareWithRule(date, msOfDay, r.daylightDate) >= 0;
+    QDate summerDate, standardDate;
+    qint64 summerMs = 0, standardMs = 0;
+    split(utcMs - (bias + daylightBias) * kMinuteMs, summerDate, summerMs);
+    split(utcMs - (bias + standardBias) * kMinuteMs, standardDate, standardMs);
+    // Both rules are those of one year, the standard time's: in the last hour
+    // of a year the summer-time reading is already in the next one, past all
+    // of this year's changes (taken on its own, it would be before next
+    // year's end of summer time, and the winter would read as summer).
+    const bool beforeStandard = summerDate.year() == standardDate.year()
+                                    ? compareWithRule(summerDate, summerMs, r.standardDate) < 0
+                                    : summerDate.year() < standardDate.year();
+    const bool afterDaylight = compareWithRule(standardDate, standardMs, r.daylightDate) >= 0;
 
     bool summer;
     if (r.daylightDate.month < r.standardDate.month)
