@@ -499,7 +499,10 @@ TEST(SystemTime, EachSourceAnswersItsOwnTimeAndFollowsTheSystemClock)
         ASSERT_GE(now, last);
         last = now;
     }
-    EXPECT_GE(last, start.addMSecs(25)) << "the time runs on";
+    // Read after the 30 ms: a busy machine may have held the loop's last read back.
+    const QDateTime after = running.now();
+    EXPECT_GE(after, last);
+    EXPECT_GE(after, start.addMSecs(30)) << "the time runs on";
 }
 
 TEST(SystemTime, RateFromTheEnvironment)
