@@ -537,8 +537,9 @@ TEST(SystemTime, RateFromTheEnvironment)
         const qint64 real = t.elapsed();
         EXPECT_GE(first.msecsTo(source->now()), real * row.expected - row.expected);
         EXPECT_GE(source->monotonicMs() - firstMono, real * row.expected - row.expected);
-        if (row.expected == 1 && *row.time)
+        if (row.expected == 1 && *row.time) {
             EXPECT_LT(first.msecsTo(source->now()), 60000) << "a refused rate runs at real time";
+        }
     }
 }
 
