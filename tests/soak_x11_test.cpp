@@ -355,8 +355,9 @@ TEST_P(SoakTest, WeeksOfTicksKeepEveryPromise)
                                 !isTimeText(lines[countSpokenBefore]));
             }
             tick();
-            if (run.spoken || counting)
+            if (run.spoken || counting) {
                 ASSERT_TRUE(voicesDone());
+            }
             const bool fullHour = t.minute() == 0 && t.second() == 0 && t.msec() == 50;
             if (fullHour) {
                 // Every full hour: both cities as ICU has them, the strip over the window.
