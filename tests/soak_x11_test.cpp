@@ -350,9 +350,10 @@ TEST_P(SoakTest, WeeksOfTicksKeepEveryPromise)
                 }
                 // 60 s set: 1:00 to 1:55 every five seconds, the first the introduction.
                 EXPECT_EQ(announcements, 12) << day.toString(Qt::ISODate).toStdString();
-                if (announcements > 0)
-                    EXPECT_TRUE(lines[countSpokenBefore].contains(QStringLiteral("カウントタイマー")) ||
-                                !isTimeText(lines[countSpokenBefore]));
+                if (announcements > 0) {
+                    EXPECT_TRUE(lines[countSpokenBefore].startsWith(QStringLiteral("カウントタイマー")))
+                        << "the count starts with its introduction";
+                }
             }
             tick();
             if (run.spoken || counting) {
