@@ -241,7 +241,8 @@ void TVennicClockDlg::FormCreate()
     if (QFileInfo::exists(folders.alarmSoundHistoryFile()))
         AlarmSoundHistory = SettingsStore::loadHistory(folders.alarmSoundHistoryFile());
     // Speech is optional: without the library every announcement is skipped.
-    speechLibrary->load(folders.programDir);
+    // Loaded when first asked for, by a spoken signal or the settings dialog.
+    speechLibrary->loadWhenUsed(folders.programDir);
     Image1->bitmap = QImage(Image1->size(), QImage::Format_RGB32);
     Image1->bitmap.fill(Qt::white);
     ApplyColorScheme(settings.anacolorNo);
@@ -604,6 +605,9 @@ void TVennicClockDlg::Timer1Timer()
         timeEvents->tick();
         WeekdayColor = FaceDrawing::weekdayColor(now.date());
         m_eventsMinute = minute;
+    } else {
+        // The time signal's voice or sound is still made ready before its minute.
+        timeEvents->prepareAhead();
     }
     MouseStep();
     if (behaviour.fileMessagePending) {

@@ -101,11 +101,13 @@ public:
     }
     void stop() override { m_playing = false; }
     bool isPlaying() const override { return m_playing; }
+    void prepare() override { ++prepared; }
 
     // The playing sound reached its end.
     void finish() { m_playing = false; }
 
     QStringList started; // the files that started, in order
+    int prepared = 0;    // calls of prepare()
 private:
     bool m_playing = false;
 };
