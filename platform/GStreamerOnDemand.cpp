@@ -221,6 +221,20 @@ gboolean gst_pad_is_linked(GstPad *pad) { HORALUX_FORWARD(gst_pad_is_linked, pad
 GstPadLinkReturn gst_pad_link(GstPad *srcpad, GstPad *sinkpad) { HORALUX_FORWARD(gst_pad_link, srcpad, sinkpad); }
 GstCaps *gst_pad_get_current_caps(GstPad *pad) { HORALUX_FORWARD(gst_pad_get_current_caps, pad); }
 
+GstRegistry *gst_registry_get(void) { HORALUX_FORWARD(gst_registry_get); }
+
+GstPluginFeature *gst_registry_lookup_feature(GstRegistry *registry, const char *name)
+{
+    HORALUX_FORWARD(gst_registry_lookup_feature, registry, name);
+}
+
+guint gst_plugin_feature_get_rank(GstPluginFeature *feature) { HORALUX_FORWARD(gst_plugin_feature_get_rank, feature); }
+
+void gst_plugin_feature_set_rank(GstPluginFeature *feature, guint rank)
+{
+    HORALUX_FORWARD(gst_plugin_feature_set_rank, feature, rank);
+}
+
 void gst_bus_set_sync_handler(GstBus *bus, GstBusSyncHandler func, gpointer user_data, GDestroyNotify notify)
 {
     HORALUX_FORWARD(gst_bus_set_sync_handler, bus, func, user_data, notify);
