@@ -242,7 +242,9 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     if (handsMoved) {
         m_handsKey = hands;
         m_handsLayer = QImage();
-        if (!layHandInks(minuteAngle, hAngle, in.highColor)) {
+        // A forced drawing (the first, a new scheme) paints the hands: ink
+        // is worth making only for the positions a running clock moves through.
+        if (forced || !layHandInks(minuteAngle, hAngle, in.highColor)) {
             // Aliased pens leave only opaque and clear pixels: the opaque ones
             // are all there is to lay over the face.
             const QImage &layer = handsLayer(in.highColor);
