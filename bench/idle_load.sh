@@ -64,6 +64,14 @@ for _ in $(seq 1 50); do
 done
 [ -n "$target" ] || { echo "xterm did not appear" >&2; exit 1; }
 
+# The Qt peer is up before the clocks start, so that its start does not weigh
+# on their first frame (xclock starts beside them, as it always has).
+build/minimal-clock/minimal_qt_clock -geometry 120x120+900+170 >/dev/null 2>&1 &
+qtclock=$!; pids+=("$qtclock")
+for _ in $(seq 1 100); do
+  xdotool search --onlyvisible --pid "$qtclock" >/dev/null 2>&1 && break
+  sleep 0.1
+done
 start_clock plain 0 $(( (20 << 16) | 20 )); plain=$started
 start_clock strip 8 $(( (1100 << 16) | 20 )); strip=$started
 xclock -analog -update 1 -geometry 120x120+900+20 2>/dev/null &
@@ -76,14 +84,6 @@ for _ in $(seq 1 100); do
     xdotool search --onlyvisible --pid "$p" >/dev/null 2>&1 && mapped=$((mapped + 1))
   done
   [ "$mapped" = 2 ] && break
-  sleep 0.1
-done
-# The Qt peer starts once the clocks are up, so that it does not weigh on
-# their first frame, and maps before the xterm is made active.
-build/minimal-clock/minimal_qt_clock -geometry 120x120+900+170 >/dev/null 2>&1 &
-qtclock=$!; pids+=("$qtclock")
-for _ in $(seq 1 100); do
-  xdotool search --onlyvisible --pid "$qtclock" >/dev/null 2>&1 && break
   sleep 0.1
 done
 active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{ print $NF }'; }
