@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Idle load of the clock against xclock (-analog -update 1) under the same
-# Xvfb + openbox, all running side by side over the same seconds (so that a
-# busy moment of the machine weighs on each alike): CPU seconds per minute,
-# share of one core, ratio to xclock, resident memory, and the clock's time
-# from process start to its first painted frame. Measured twice: the clock
-# alone, and the clock with its title strip over an active xterm.
+# Idle load of the clock against two peers under the same Xvfb + openbox, all
+# running side by side over the same seconds (so that a busy moment of the
+# machine weighs on each alike): xclock (-analog -update 1) and a minimal Qt
+# widget clock (bench/minimal_clock: the least a Qt clock costs on this
+# machine). CPU seconds per minute, share of one core, ratio to xclock,
+# resident memory against both peers, and the clock's time from process start
+# to its first painted frame. The clock is measured twice: alone, and with its
+# title strip over an active xterm.
 #   bench/idle_load.sh [seconds] [settle]     (defaults 60 and 65)
 # The count starts settle seconds after start: start-up is not idle load, and
 # in its first minute the clock also makes, once, the box's character stamps
@@ -17,6 +19,9 @@ settle=${2:-65}
 install_packages >/dev/null
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DHORALUX_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
+# The Qt peer is a project of its own: Qt Widgets and nothing of the clock.
+cmake -S bench/minimal_clock -B build/minimal-clock -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/minimal-clock -j"$(nproc)" >/dev/null
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -59,6 +64,14 @@ for _ in $(seq 1 50); do
 done
 [ -n "$target" ] || { echo "xterm did not appear" >&2; exit 1; }
 
+# The Qt peer is up before the clocks start, so that its start does not weigh
+# on their first frame (xclock starts beside them, as it always has).
+build/minimal-clock/minimal_qt_clock -geometry 120x120+900+170 >/dev/null 2>&1 &
+qtclock=$!; pids+=("$qtclock")
+for _ in $(seq 1 100); do
+  xdotool search --onlyvisible --pid "$qtclock" >/dev/null 2>&1 && break
+  sleep 0.1
+done
 start_clock plain 0 $(( (20 << 16) | 20 )); plain=$started
 start_clock strip 8 $(( (1100 << 16) | 20 )); strip=$started
 xclock -analog -update 1 -geometry 120x120+900+20 2>/dev/null &
@@ -88,19 +101,20 @@ sleep "$(( settle > 5 ? 5 : settle ))"
 strips=$(xwininfo -root -children | grep -c '"TWndTitleDlg' || true)
 
 declare -A t0 w0 windows
-for p in "$plain" "$strip" "$xclock_pid"; do t0[$p]=$(cpu_ns "$p"); w0[$p]=$(wakes "$p"); done
+measured=("$plain" "$strip" "$qtclock" "$xclock_pid")
+for p in "${measured[@]}"; do t0[$p]=$(cpu_ns "$p"); w0[$p]=$(wakes "$p"); done
 # Also second by second: this machine's CPU time comes in bursts (every few
 # seconds the host slows the guest for a moment, and every program running
 # then pays many times its usual cost), so the median 10-second window and
 # the median second show the load without them.
 window=10
 declare -A last windows each
-for p in "$plain" "$strip" "$xclock_pid"; do last[$p]=${t0[$p]}; done
+for p in "${measured[@]}"; do last[$p]=${t0[$p]}; done
 declare -A inwindow
-for p in "$plain" "$strip" "$xclock_pid"; do inwindow[$p]=0; done
+for p in "${measured[@]}"; do inwindow[$p]=0; done
 for ((s = 1; s <= seconds; s++)); do
   sleep 1
-  for p in "$plain" "$strip" "$xclock_pid"; do
+  for p in "${measured[@]}"; do
     now=$(cpu_ns "$p")
     d=$(( now - last[$p] ))
     last[$p]=$now
@@ -114,7 +128,7 @@ for ((s = 1; s <= seconds; s++)); do
   done
 done
 declare -A used rss woke
-for p in "$plain" "$strip" "$xclock_pid"; do
+for p in "${measured[@]}"; do
   used[$p]=$(( $(cpu_ns "$p") - t0[$p] ))
   woke[$p]=$(awk -v w=$(( $(wakes "$p") - w0[$p] )) -v s="$seconds" 'BEGIN { printf "%.1f", w / s }')
   rss[$p]=$(rss_kb "$p")
@@ -134,12 +148,19 @@ line() { # label pid [target]
   e=$(median "${each[$2]}")
   printf '  %-30s %7s s/min %6.3f %% (median %ss window %6.3f %%, median second %6.4f %%) %6d KiB %5s sleeps/s' "$1" "$(per_min "$u")" "$(share "$u")" \
     "$window" "$m" "$e" "${rss[$2]}" "${woke[$2]}"
-  [ -n "${3:-}" ] && printf '  ratio to xclock %s (median windows %s, median seconds %s)  (target < %s %%)' "$(ratio "$u" "$x")" "$(ratio "$m" "$xm")" "$(ratio "$e" "$xs")" "$3"
+  if [ -n "${3:-}" ]; then
+    printf '  ratio to xclock %s (median windows %s, median seconds %s)' "$(ratio "$u" "$x")" "$(ratio "$m" "$xm")" "$(ratio "$e" "$xs")"
+    [ "$3" != - ] && printf '  (target < %s %%)' "$3"
+  fi
   echo
 }
 line "Horalux" "$plain" 0.1
 line "Horalux, title strip on xterm" "$strip" 0.2
+line "minimal Qt clock" "$qtclock" -
 line "xclock -analog -update 1" "$xclock_pid"
+# VmRSS counts in kB; 36 MB is 36000 of them.
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1000 }'; }
+echo "  resident memory: Horalux $(mb "${rss[$plain]}") (target <= 36 MB), $(ratio "${rss[$plain]}" "${rss[$qtclock]}") x the minimal Qt clock's $(mb "${rss[$qtclock]}"), $(ratio "${rss[$plain]}" "${rss[$xclock_pid]}") x xclock's $(mb "${rss[$xclock_pid]}"); with the title strip $(mb "${rss[$strip]}")"
 echo "  title strip windows shown: $strips"
 if [ "$strips" = 0 ]; then
   # Then the second figure is not the strip's load: say what had the focus.

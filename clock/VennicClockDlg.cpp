@@ -241,7 +241,8 @@ void TVennicClockDlg::FormCreate()
     if (QFileInfo::exists(folders.alarmSoundHistoryFile()))
         AlarmSoundHistory = SettingsStore::loadHistory(folders.alarmSoundHistoryFile());
     // Speech is optional: without the library every announcement is skipped.
-    speechLibrary->load(folders.programDir);
+    // Loaded when first asked for, by a spoken signal or the settings dialog.
+    speechLibrary->loadWhenUsed(folders.programDir);
     Image1->bitmap = QImage(Image1->size(), QImage::Format_RGB32);
     Image1->bitmap.fill(Qt::white);
     ApplyColorScheme(settings.anacolorNo);
@@ -605,6 +606,9 @@ void TVennicClockDlg::Timer1Timer()
         timeEvents->tick();
         WeekdayColor = FaceDrawing::weekdayColor(now.date());
         m_eventsMinute = minute;
+    } else {
+        // The time signal's voice or sound is still made ready before its minute.
+        timeEvents->prepareAhead();
     }
     MouseStep();
     if (behaviour.fileMessagePending) {
@@ -770,7 +774,7 @@ void TVennicClockDlg::buildPopupMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QMenu *colors = PopupMenu1->addMenu(ImageList::icon(0), QStringLiteral("時計の色"));
+    QMenu *colors = PopupMenu1->addMenu(QStringLiteral("時計の色"));
     colors->setObjectName(QStringLiteral("ColorMenu"));
     colorMenuGroup = new QActionGroup(this);
     for (int n = 0; n < 7; ++n) {
@@ -780,30 +784,35 @@ void TVennicClockDlg::buildPopupMenu()
         colorMenuGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, n] { ColorMenuClick(n); });
     }
-    QAction *ntp = PopupMenu1->addAction(ImageList::icon(1), QStringLiteral("時刻の修正"));
+    QAction *ntp = PopupMenu1->addAction(QStringLiteral("時刻の修正"));
     ntp->setObjectName(QStringLiteral("NTP1"));
     ntp->setVisible(false);
-    QAction *n1 = PopupMenu1->addAction(ImageList::icon(2), QStringLiteral("設定(&O)"));
+    QAction *n1 = PopupMenu1->addAction(QStringLiteral("設定(&O)"));
     n1->setObjectName(QStringLiteral("N1"));
     connect(n1, &QAction::triggered, this, &TVennicClockDlg::N1Click);
-    QAction *n12 = PopupMenu1->addAction(ImageList::icon(5), QStringLiteral("通常に表示する"));
+    QAction *n12 = PopupMenu1->addAction(QStringLiteral("通常に表示する"));
     n12->setObjectName(QStringLiteral("N12"));
     n12->setCheckable(true);
     connect(n12, &QAction::triggered, this, &TVennicClockDlg::N12Click);
-    QAction *help = PopupMenu1->addAction(ImageList::icon(3), QStringLiteral("ヘルプ(&H)"));
+    QAction *help = PopupMenu1->addAction(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("Help1"));
     connect(help, &QAction::triggered, this, &TVennicClockDlg::Help1Click);
-    QAction *version = PopupMenu1->addAction(ImageList::icon(4), QStringLiteral("バージョン"));
+    QAction *version = PopupMenu1->addAction(QStringLiteral("バージョン"));
     version->setObjectName(QStringLiteral("N10"));
     connect(version, &QAction::triggered, this, &TVennicClockDlg::N10Click);
-    QAction *exit = PopupMenu1->addAction(ImageList::icon(7), QStringLiteral("終了(&X)"));
+    QAction *exit = PopupMenu1->addAction(QStringLiteral("終了(&X)"));
     exit->setObjectName(QStringLiteral("Exit1"));
     connect(exit, &QAction::triggered, this, &TVennicClockDlg::CloseBtnClick);
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TVennicClockDlg::PopupMenu1Popup);
+    // The pictures are drawn when the menu first shows (in bold fonts of
+    // their own): a clock whose menu is never opened need not hold them.
+    m_menuPictures = {{colors->menuAction(), 0}, {ntp, 1}, {n1, 2}, {help, 3}, {version, 4}, {exit, 7}};
 }
 
 void TVennicClockDlg::PopupMenu1Popup()
 {
+    for (const auto &[action, picture] : std::exchange(m_menuPictures, {}))
+        action->setIcon(ImageList::icon(picture));
     for (QAction *a : colorMenuGroup->actions())
         a->setChecked(a->data().toInt() == settings.anacolorNo);
     if (QAction *n12 = PopupMenu1->findChild<QAction *>(QStringLiteral("N12")))

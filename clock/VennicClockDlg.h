@@ -20,8 +20,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-#include <span>
 #include <memory>
+#include <span>
+#include <utility>
+#include <vector>
 
 class AlarmNotice;
 class QAbstractButton;
@@ -270,6 +272,8 @@ private:
         QByteArray bytes1, bytes2;
         CityRecord city1, city2;
     } m_stripCities;
+    // Menu items whose pictures wait for the menu's first showing.
+    std::vector<std::pair<QAction *, int>> m_menuPictures;
     QVariantAnimation *m_blend = nullptr;
     qreal m_targetOpacity = 1.0;
     bool m_dragging = false;

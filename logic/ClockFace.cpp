@@ -77,54 +77,48 @@ const QImage &ClockFace::handsLayer(bool highColor)
     return m_handsLayer;
 }
 
-void ClockFace::prepareHandInks(bool highColor)
+const ClockFace::HandInk &ClockFace::handInk(int stroke, int angle, bool highColor)
 {
+    HandInk &ink = m_handInks[stroke];
+    if (ink.angle == angle && ink.highColor == highColor)
+        return ink;
     const int side = 2 * HandsReach + 1;
     QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
-    const QPoint c(HandsReach, HandsReach);
-    for (int i = 0; i < 4; ++i) {
-        std::vector<HandInk> &inks = m_handInks[highColor][i];
-        inks.assign(HandAngles, HandInk{});
-        // Minutes reach 360°, hours 630°.
-        const int angles = kMinuteStroke[i] ? 361 : 631;
-        for (int angle = 0; angle < angles; ++angle) {
-            layer.fill(Qt::transparent);
-            {
-                Canvas lc(&layer);
-                drawHand(lc, c, angle, kHands[i], highColor);
+    layer.fill(Qt::transparent);
+    {
+        Canvas lc(&layer);
+        drawHand(lc, QPoint(HandsReach, HandsReach), angle, kHands[stroke], highColor);
+    }
+    ink.angle = angle;
+    ink.highColor = highColor;
+    ink.at.clear();
+    ink.pixel = 0;
+    ink.plain = true;
+    for (int y = 0; y < side && ink.plain; ++y) {
+        const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            if (row[x] == 0)
+                continue;
+            if (row[x] >> 24 != 255 || (!ink.at.empty() && row[x] != ink.pixel)) {
+                ink.plain = false;
+                break;
             }
-            HandInk &ink = inks[angle];
-            ink.plain = true;
-            for (int y = 0; y < side && ink.plain; ++y) {
-                const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
-                for (int x = 0; x < side; ++x) {
-                    if (row[x] == 0)
-                        continue;
-                    if (row[x] >> 24 != 255 || (!ink.at.empty() && row[x] != ink.pixel)) {
-                        ink.plain = false;
-                        break;
-                    }
-                    ink.pixel = row[x];
-                    ink.at.push_back(uint16_t(x | (y << 8)));
-                }
-            }
-            if (!ink.plain)
-                ink.at.clear();
+            ink.pixel = row[x];
+            ink.at.push_back(uint16_t(x | (y << 8)));
         }
     }
-    m_handInksReady[highColor] = true;
+    if (!ink.plain)
+        ink.at.clear();
+    return ink;
 }
 
 bool ClockFace::layHandInks(int minuteAngle, int hourAngle, bool highColor)
 {
-    if (!m_handInksReady[highColor])
-        return false;
     const HandInk *inks[4];
     for (int i = 0; i < 4; ++i) {
-        const int angle = kMinuteStroke[i] ? minuteAngle : hourAngle;
-        if (angle < 0 || angle >= HandAngles || !m_handInks[highColor][i][angle].plain)
+        inks[i] = &handInk(i, kMinuteStroke[i] ? minuteAngle : hourAngle, highColor);
+        if (!inks[i]->plain)
             return false;
-        inks[i] = &m_handInks[highColor][i][angle];
     }
     // Laid in the painter's order, each stroke over the ones before it.
     const QPoint origin = FaceCentre - QPoint(HandsReach, HandsReach);
@@ -248,12 +242,9 @@ bool ClockFace::draw(QImage &bitmap, bool forced, const FaceInputs &in)
     if (handsMoved) {
         m_handsKey = hands;
         m_handsLayer = QImage();
-        // Past start-up, every position of the hands is drawn once, so that a
-        // moving hand is a copy of pixels from then on, not a painter's round
-        // (whose code and memory a resting clock would fetch anew each time).
-        if (!forced && !m_handInksReady[in.highColor])
-            prepareHandInks(in.highColor);
-        if (!layHandInks(minuteAngle, hAngle, in.highColor)) {
+        // A forced drawing (the first, a new scheme) paints the hands: ink
+        // is worth making only for the positions a running clock moves through.
+        if (forced || !layHandInks(minuteAngle, hAngle, in.highColor)) {
             // Aliased pens leave only opaque and clear pixels: the opaque ones
             // are all there is to lay over the face.
             const QImage &layer = handsLayer(in.highColor);

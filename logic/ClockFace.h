@@ -170,20 +170,22 @@ private:
     // Drawn by the painter only where the ink below does not serve.
     QImage m_handsLayer;
     const QImage &handsLayer(bool highColor);
-    // Each stroke of the hands at every angle they take (hours run to 630°
-    // as the day's second half adds 360°), as its pixels' places on a clear
-    // layer, all of the one colour an aliased pen leaves; not plain when it
-    // left anything else.
-    static constexpr int HandAngles = 720;
+    // Each stroke of the hands as its pixels' places on a clear layer, all of
+    // the one colour an aliased pen leaves; not plain when it left anything
+    // else. Kept for the angle the stroke was last drawn at: a moving hand is
+    // drawn by the painter once per position (every ten seconds at most),
+    // then laid as a copy of pixels. Ink for every angle, kept all day, would
+    // hold half a megabyte for what the face shows now.
     struct HandInk {
+        int angle = -1;
+        bool highColor = true;
         std::vector<uint16_t> at; // x | y << 8 on the layer
         uint32_t pixel = 0;
         bool plain = false;
     };
-    std::vector<HandInk> m_handInks[2][4];
-    bool m_handInksReady[2] = {false, false};
-    void prepareHandInks(bool highColor);
-    // The hands' ink from the strokes drawn before; false when one is not plain.
+    HandInk m_handInks[4];
+    const HandInk &handInk(int stroke, int angle, bool highColor);
+    // The hands' ink from their strokes' ink; false when one is not plain.
     bool layHandInks(int minuteAngle, int hourAngle, bool highColor);
     // The layer's opaque pixels, in the picture's coordinates; whether
     // those are all it has.

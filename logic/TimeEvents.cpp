@@ -36,6 +36,24 @@ void TimeEvents::tick()
     if (BeepActive)
         beepStep();
     countAnnouncement();
+    prepareAhead();
+}
+
+void TimeEvents::prepareAhead()
+{
+    if (!m_state.timeSignalOn())
+        return;
+    const QTime time = m_services.time.now().time();
+    if (time.second() < 60 - kPrepareSeconds)
+        return;
+    // The coming minute as timeSignal() will see it: a voice on the spoken
+    // interval's minutes when the library is there (asking loads it), else
+    // the sound on the hour. The voice plays through GStreamer too.
+    const int minute = (time.minute() + 1) % 60;
+    const int step = SpeechAnnouncer::intervalMinutes(m_settings.jhotype);
+    const bool voice = step != 0 && minute % step == 0 && m_speech.isAvailable();
+    if (voice || minute == 0)
+        m_services.sound.prepare();
 }
 
 bool TimeEvents::signalDue(int minute, int second) const
@@ -157,7 +175,8 @@ void TimeEvents::timeSignal(int hour, int minute, qint64 minuteStartMono)
         return;
     m_signalled = true;
     m_signalMinuteMono = minuteStartMono;
-    if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
+    // The interval first: without a spoken one the speech library is never loaded.
+    if (SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0 && m_speech.isAvailable())
         m_speech.spokenTimeSignal(hour, minute);
     else if (minute == 0)
         playSoundFile(m_settings.soundpath, false);

@@ -78,6 +78,9 @@ public:
     // Consecutive minutes' starts lie 60 s apart; the rest is room for a
     // wall clock being slewed.
     static constexpr qint64 kSignalSpacingMs = 59 * 1000;
+    // Ahead of a due time signal by this much its output is set up; loading
+    // the speech library and GStreamer's plugin registry takes well under it.
+    static constexpr int kPrepareSeconds = 5;
 
     struct Hms {
         int hours = 0, minutes = 0, seconds = 0;
@@ -91,7 +94,13 @@ public:
                AudioPlayer &musicPlayer, SpeechAnnouncer &speech, const ClockServices &services);
 
     // Steps 1-3 of the tick: time events, one beep step, count-timer announcement.
+    // Also readies the time signal's output ahead of it (prepareAhead).
     void tick();
+    // In the last kPrepareSeconds before a minute whose time signal will
+    // sound, sets up its voice or sound (the speech library, GStreamer),
+    // which the clock otherwise leaves until first use: so even the first
+    // signal starts on time. A resting clock calls it on each of its wakes.
+    void prepareAhead();
     void timeEvents();
     void beepStep();
     void countAnnouncement();

@@ -6,12 +6,14 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace horalux::platform {
 
@@ -24,11 +26,67 @@ using Clock = std::chrono::steady_clock;
 constexpr qint64 kHighWater = 256 * 1024;
 constexpr qint64 kLowWater = 64 * 1024;
 
-bool curlReady()
+// libcurl is opened by name on the first request, not linked: with it come
+// the TLS, Kerberos and LDAP libraries, whose loading (GnuTLS and p11-kit set
+// themselves up as they load) costs the clock some megabytes for good, and
+// only the update check needs them.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_pause) easy_pause = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    bool ready = false;
+};
+
+CurlLibrary openCurl()
 {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+    CurlLibrary c;
+    // Kept for the process's life, as a linked library would be.
+    void *handle = dlopen(HORALUX_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return c;
+    bool all = true;
+    const auto bind = [&](auto &fn, const char *name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+        all = all && fn;
+    };
+    bind(c.global_init, "curl_global_init");
+    bind(c.easy_init, "curl_easy_init");
+    bind(c.easy_setopt, "curl_easy_setopt");
+    bind(c.easy_pause, "curl_easy_pause");
+    bind(c.easy_cleanup, "curl_easy_cleanup");
+    bind(c.multi_init, "curl_multi_init");
+    bind(c.multi_add_handle, "curl_multi_add_handle");
+    bind(c.multi_remove_handle, "curl_multi_remove_handle");
+    bind(c.multi_perform, "curl_multi_perform");
+    bind(c.multi_info_read, "curl_multi_info_read");
+    bind(c.multi_poll, "curl_multi_poll");
+    bind(c.multi_wakeup, "curl_multi_wakeup");
+    bind(c.multi_cleanup, "curl_multi_cleanup");
+    bind(c.slist_append, "curl_slist_append");
+    bind(c.slist_free_all, "curl_slist_free_all");
+    c.ready = all && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return c;
 }
+
+const CurlLibrary &curl()
+{
+    static const CurlLibrary library = openCurl();
+    return library;
+}
+
+bool curlReady() { return curl().ready; }
 
 HttpError errorOf(CURLcode code)
 {
@@ -189,8 +247,8 @@ bool HttpRequest::open(const QString &url, const HttpLimits &limits)
         return false;
     }
     d->url = parsed.toEncoded();
-    d->easy = curl_easy_init();
-    d->multi = curl_multi_init();
+    d->easy = curl().easy_init();
+    d->multi = curl().multi_init();
     if (!d->easy || !d->multi) {
         std::lock_guard g(d->lock);
         d->error = HttpError::Unavailable;
@@ -199,32 +257,32 @@ bool HttpRequest::open(const QString &url, const HttpLimits &limits)
     }
 
     CURL *e = d->easy;
-    curl_easy_setopt(e, CURLOPT_URL, d->url.constData());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, d->userAgent.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(e, CURLOPT_URL, d->url.constData());
+    curl().easy_setopt(e, CURLOPT_USERAGENT, d->userAgent.constData());
+    curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(e, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
+    curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
+    curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!limits.trustedCaFile.isEmpty()) {
         d->caFile = QFile::encodeName(limits.trustedCaFile);
-        curl_easy_setopt(e, CURLOPT_CAINFO, d->caFile.constData());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        curl().easy_setopt(e, CURLOPT_CAINFO, d->caFile.constData());
+        curl().easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (!limits.cutAtCap)
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
+        curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
     // The reload flag: never an answer from a cache on the way.
-    d->headers = curl_slist_append(d->headers, "Cache-Control: no-cache");
-    d->headers = curl_slist_append(d->headers, "Pragma: no-cache");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, d->headers);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpRequest::headerCallback);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::writeCallback);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-    curl_multi_add_handle(d->multi, e);
+    d->headers = curl().slist_append(d->headers, "Cache-Control: no-cache");
+    d->headers = curl().slist_append(d->headers, "Pragma: no-cache");
+    curl().easy_setopt(e, CURLOPT_HTTPHEADER, d->headers);
+    curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpRequest::headerCallback);
+    curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::writeCallback);
+    curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+    curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl().multi_add_handle(d->multi, e);
 
     d->worker = std::thread([this] { run(); });
     waitUntil([this] { return d->headDone || d->finished; });
@@ -250,12 +308,12 @@ void HttpRequest::run()
                 s->paused = false;
             }
             s->lastByte = Clock::now();
-            curl_easy_pause(s->easy, CURLPAUSE_CONT);
+            curl().easy_pause(s->easy, CURLPAUSE_CONT);
         }
         int running = 0;
-        curl_multi_perform(s->multi, &running);
+        curl().multi_perform(s->multi, &running);
         int left = 0;
-        while (CURLMsg *msg = curl_multi_info_read(s->multi, &left)) {
+        while (CURLMsg *msg = curl().multi_info_read(s->multi, &left)) {
             if (msg->msg == CURLMSG_DONE) {
                 result = msg->data.result;
                 done = true;
@@ -274,7 +332,7 @@ void HttpRequest::run()
             ownError = HttpError::Timeout;
             break;
         }
-        curl_multi_poll(s->multi, nullptr, 0, 200, nullptr);
+        curl().multi_poll(s->multi, nullptr, 0, 200, nullptr);
     }
 
     {
@@ -431,7 +489,7 @@ bool HttpRequest::read(char *buffer, qint64 size, qint64 *got)
     }
     if (resume) {
         d->resumeRequested = true;
-        curl_multi_wakeup(d->multi);
+        curl().multi_wakeup(d->multi);
     }
     return true;
 }
@@ -447,7 +505,7 @@ void HttpRequest::cancel()
     }
     d->cancelRequested = true;
     if (d->multi)
-        curl_multi_wakeup(d->multi);
+        curl().multi_wakeup(d->multi);
     emit progressed();
 }
 
@@ -455,21 +513,21 @@ void HttpRequest::close()
 {
     if (d->worker.joinable()) {
         d->cancelRequested = true;
-        curl_multi_wakeup(d->multi);
+        curl().multi_wakeup(d->multi);
         d->worker.join();
     }
     if (d->easy) {
         if (d->multi)
-            curl_multi_remove_handle(d->multi, d->easy);
-        curl_easy_cleanup(d->easy);
+            curl().multi_remove_handle(d->multi, d->easy);
+        curl().easy_cleanup(d->easy);
         d->easy = nullptr;
     }
     if (d->multi) {
-        curl_multi_cleanup(d->multi);
+        curl().multi_cleanup(d->multi);
         d->multi = nullptr;
     }
     if (d->headers) {
-        curl_slist_free_all(d->headers);
+        curl().slist_free_all(d->headers);
         d->headers = nullptr;
     }
     std::lock_guard g(d->lock);

@@ -101,6 +101,7 @@ void MediaPipeline::reset()
     m_pipeline = nullptr;
     // Notes posted while it was shutting down belong to the old pipeline too.
     ++m_generation;
+    trimMemorySoon();
 }
 
 bool MediaPipeline::setState(int gstState)

@@ -1,9 +1,17 @@
 #include "platform/MediaSinks.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 #include <gst/gst.h>
 
 #include <atomic>
 #include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace horalux::platform {
 
@@ -13,6 +21,20 @@ struct InitResult {
     bool ok = false;
     QString error;
 };
+
+// MP3 is decoded by mpg123 (plugins-good). FFmpeg's MP3 decoders have the
+// same rank and their names sort first, and loading them maps FFmpeg with
+// everything it links (some 30 MB resident) for as long as the clock runs:
+// GStreamer never unloads a plugin. WMA still goes to FFmpeg.
+void preferMpg123()
+{
+    GstPluginFeature *mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
+    if (!mpg123)
+        return;
+    if (gst_plugin_feature_get_rank(mpg123) < GST_RANK_PRIMARY)
+        gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY);
+    gst_object_unref(mpg123);
+}
 
 const InitResult &initResult()
 {
@@ -24,6 +46,8 @@ const InitResult &initResult()
         if (!result.ok)
             result.error = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer could not be initialised");
         g_clear_error(&err);
+        if (result.ok)
+            preferMpg123();
     });
     return result;
 }
@@ -49,6 +73,33 @@ bool initGStreamer(QString *error)
     if (!r.ok && error)
         *error = r.error;
     return r.ok;
+}
+
+void trimMemorySoon()
+{
+    // glibc keeps what a pipeline freed for reuse, in the heap and in each
+    // streaming thread's arena; once no new pipeline followed for a while
+    // (the next track opens at once), it goes back to the system.
+    constexpr int kTrimDelayMs = 3000;
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [] { trimMemorySoon(); }, Qt::QueuedConnection);
+        return;
+    }
+    static QTimer *timer = [app] {
+        auto *t = new QTimer(app);
+        t->setSingleShot(true);
+        t->setInterval(kTrimDelayMs);
+        QObject::connect(t, &QTimer::timeout, [] {
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+        });
+        return t;
+    }();
+    timer->start();
 }
 
 QByteArray audioSinkDescription()

@@ -14,6 +14,11 @@ namespace horalux::platform {
 // Initialises GStreamer once per process; later calls only report the result.
 bool initGStreamer(QString *error = nullptr);
 
+// Called when a pipeline has been released: a moment later, unless another
+// one is released meanwhile, freed memory is handed back to the system
+// (GUI thread; from another thread it is passed there).
+void trimMemorySoon();
+
 // The sink descriptions from HORALUX_AUDIO_SINK / HORALUX_VIDEO_SINK, read once
 // at first use. Empty means the desktop's default output.
 QByteArray audioSinkDescription();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -229,7 +228,11 @@ bool RegTree::deleteValue(const QString &path, const QString &name)
 std::optional<RegTree> RegTree::parse(const QByteArray &bytes, const QString &rootName)
 {
     const QString text = decodeUtf8OrCp932(bytes);
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // CR LF, CR or LF; by hand rather than a regular expression, whose engine
+    // would be loaded for this one split at start and then stay in memory.
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = unified.split(QLatin1Char('\n'));
     RegTree tree;
     QString current;
     bool haveKey = false;

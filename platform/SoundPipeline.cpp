@@ -1,5 +1,7 @@
 #include "platform/SoundPipeline.h"
 
+#include "platform/MediaSinks.h"
+
 #include <QMetaObject>
 
 #include <gst/gst.h>
@@ -60,6 +62,7 @@ SoundPipeline::~SoundPipeline()
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
     gst_object_unref(m_pipeline);
+    trimMemorySoon();
 }
 
 bool SoundPipeline::start(int prerollTimeoutMs)

@@ -11,6 +11,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace horalux::platform {
 
 namespace {
@@ -68,8 +70,27 @@ bool SpeechLibrary::load(const QString &programDir)
     return true;
 }
 
+void SpeechLibrary::loadWhenUsed(const QString &programDir)
+{
+    unload();
+    m_pendingDir = programDir;
+    m_pending = true;
+}
+
+bool SpeechLibrary::isLoaded() const
+{
+    // The first question is the first use: the answer is only known once loaded.
+    if (m_pending) {
+        auto *self = const_cast<SpeechLibrary *>(this);
+        self->load(std::exchange(self->m_pendingDir, QString())); // load() forgets the pending one
+    }
+    return m_handle != nullptr;
+}
+
 void SpeechLibrary::unload()
 {
+    m_pending = false;
+    m_pendingDir.clear();
     if (!m_handle)
         return;
     // Release waits for the instance's thread and posts nothing afterwards, so
@@ -90,7 +111,7 @@ void SpeechLibrary::unload()
 
 H_AQTKDA SpeechLibrary::create()
 {
-    if (!m_handle)
+    if (!isLoaded())
         return nullptr;
     H_AQTKDA instance = m_create();
     if (instance)

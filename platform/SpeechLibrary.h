@@ -52,9 +52,16 @@ public:
 
     // dlopen of programDir/libAquesTalkDa.so and the four functions by name.
     bool load(const QString &programDir);
-    // Releases every instance still alive (silently, no completion) and unloads.
+    // The same load, done when the library is first asked for (isLoaded,
+    // create): the library brings espeak-ng and the sound server's libraries,
+    // megabytes that a clock which never speaks would carry all day.
+    void loadWhenUsed(const QString &programDir);
+    // Releases every instance still alive (silently, no completion) and unloads
+    // (also forgets a load still waiting for its first use).
     void unload();
-    bool isLoaded() const override { return m_handle != nullptr; }
+    bool isLoaded() const override;
+    // A load waits for its first use.
+    bool loadPending() const { return m_pending; }
 
     // The library calls, as the clock uses them; null when not loaded.
     H_AQTKDA create() override;
@@ -85,6 +92,8 @@ private:
     static void postCompletion(void *context, unsigned message, unsigned long user);
 
     void *m_handle = nullptr;
+    bool m_pending = false;
+    QString m_pendingDir;
     AquesTalkDa_Create_Fn m_create = nullptr;
     AquesTalkDa_Release_Fn m_release = nullptr;
     AquesTalkDa_Play_Fn m_play = nullptr;

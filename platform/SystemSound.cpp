@@ -37,6 +37,8 @@ void SystemSound::stop()
     m_sound.reset();
 }
 
+void SystemSound::prepare() { initGStreamer(); }
+
 bool SystemSound::play(const QString &path, unsigned flags)
 {
     if ((flags & NoStop) && isPlaying())

@@ -30,6 +30,9 @@ public:
     virtual bool play(const QString &path, unsigned flags) = 0;
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
+    // Sets up now what the first sound would set up as it starts (GStreamer),
+    // so that a sound due in a moment starts on time.
+    virtual void prepare() = 0;
 };
 
 class SystemSound : public QObject, public SoundOutput {
@@ -48,6 +51,7 @@ public:
     bool play(const QString &path, unsigned flags) override;
     void stop() override;
     bool isPlaying() const override;
+    void prepare() override;
 
     // Where the sound goes: a GStreamer sink description, by default
     // HORALUX_AUDIO_SINK (empty = the desktop's audio).

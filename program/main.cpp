@@ -30,6 +30,12 @@ bool haveDisplay()
 
 int main(int argc, char **argv)
 {
+    // GLib's slice allocator (GStreamer's objects, GLib's lists) keeps what
+    // is freed in caches of its own for good; plain malloc lets an hour of
+    // music's memory go back once the pipeline closes (trimMemorySoon). Read
+    // at GLib's first slice, so set before anything runs; GLib 2.76 does it so anyway.
+    if (!qEnvironmentVariableIsSet("G_SLICE"))
+        qputenv("G_SLICE", "always-malloc");
     const QString title = TVennicClockDlg::applicationTitle();
     QStringList files;
     for (int i = 1; i < argc; ++i)

@@ -171,10 +171,15 @@ TEST(ClockWindow, PopupMenuItemsSchemesAndExit)
     dlg.ColorMenuClick(2);
     EXPECT_EQ(dlg.settings.anacolorNo, 2);
     EXPECT_NE(dlg.face.scheme().colors.window, silverWindow);
+    // The items' pictures are drawn when the menu first shows, not at start.
+    for (QAction *a : dlg.PopupMenu1->actions())
+        EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString() << " before the menu showed";
     dlg.PopupMenu1Popup();
     for (QAction *a : dlg.colorMenuGroup->actions())
         EXPECT_EQ(a->isChecked(), a->data().toInt() == 2);
     EXPECT_TRUE(dlg.behaviour.MenuOpen);
+    for (QAction *a : dlg.PopupMenu1->actions())
+        EXPECT_FALSE(a->isVisible() && a->icon().isNull()) << a->text().toStdString() << " shows without its picture";
 
     // "終了(&X)" closes the window and writes the settings.
     dlg.show();

@@ -11,13 +11,19 @@
 #include <QDialog>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <future>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +101,54 @@ TEST(FileListChannel, SocketIsTheOwnersOnly)
     ASSERT_EQ(stat(qPrintable(FileListChannel::socketPath()), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u) << "no access for group or others";
     EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST(FileListChannel, ListenTakesOverALeftSocketButNeverALiveOne)
+{
+    const QByteArray path = QFile::encodeName(FileListChannel::socketPath());
+    // What a clock that crashed leaves: a socket file nobody listens on.
+    const auto leftSocket = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return bound;
+    };
+    const struct {
+        const char *name;
+        std::function<bool()> before; // false: the setup failed
+        bool listens;
+    } rows[] = {
+        {"nothing there", [] { return true; }, true},
+        {"a socket left by a crashed clock", leftSocket, true},
+        {"a stray file", [&] { return QFile(QString::fromLocal8Bit(path)).open(QIODevice::WriteOnly); }, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(path.constData());
+        ASSERT_TRUE(row.before());
+        FileListChannel channel;
+        EXPECT_EQ(channel.listen(), row.listens);
+        QSignalSpy received(&channel, &FileListChannel::fileListReceived);
+        EXPECT_TRUE(whileServing([] { return FileListChannel::send(FileListChannel::FileListId, "/a.mp3"); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(received.count(), 1);
+    }
+
+    // A clock that listens keeps its socket: the second one neither takes nor removes it.
+    FileListChannel first;
+    ASSERT_TRUE(first.listen());
+    {
+        FileListChannel second;
+        EXPECT_FALSE(second.listen());
+    }
+    QSignalSpy received(&first, &FileListChannel::fileListReceived);
+    EXPECT_TRUE(whileServing([] { return FileListChannel::send(FileListChannel::FileListId, "/b.mp3"); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.first().first().toByteArray(), "/b.mp3");
 }
 
 TEST(FileListChannel, SecondClockWithFilesHandsThemToTheRunningOne)

@@ -188,9 +188,10 @@ TEST_F(RestingFace, DrawingOverWhatChangedGivesTheWholeDrawing)
 
 TEST_F(RestingFace, HandsFromTheirDrawnPositionsAreThePaintersHands)
 {
-    // Past start-up each hand position is drawn once and laid from then
-    // on: over a whole day (afternoon hours take angles past 360°), against
-    // a face that paints every drawing, in both colour depths.
+    // Each hand position is drawn by the painter when a hand gets there and
+    // laid from then on until it moves: over a whole day (afternoon hours
+    // take angles past 360°), against a face that paints every drawing, in
+    // both colour depths.
     for (bool highColor : {true, false}) {
         SCOPED_TRACE(testing::Message() << "high colour " << highColor);
         FaceInputs in;

@@ -69,6 +69,49 @@ TEST(SpeechBinding, AbsentOrIncompleteLibraryMeansNoSpeech)
     }
 }
 
+TEST(SpeechBinding, ALoadLeftToFirstUseHappensAtTheFirstQuestion)
+{
+    // The clock binds the library when it is first asked for (isLoaded or
+    // create), not at start; the answer is the one load() would have given.
+    QTemporaryDir empty;
+    const struct {
+        const char *name;
+        QString dir;
+        bool loads;
+    } rows[] = {
+        {"the library", kStubDir, true},
+        {"AquesTalkDa_Stop missing", kStubDir + "/nostop", false},
+        {"no file", empty.path(), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool askFirst : {true, false}) {
+            SpeechLibrary lib;
+            lib.loadWhenUsed(row.dir);
+            EXPECT_TRUE(lib.loadPending());
+            H_AQTKDA voice = nullptr;
+            if (askFirst)
+                EXPECT_EQ(lib.isLoaded(), row.loads);
+            else
+                voice = lib.create();
+            EXPECT_FALSE(lib.loadPending()) << "tried once, not again at every question";
+            EXPECT_EQ(lib.isLoaded(), row.loads);
+            if (!voice)
+                voice = lib.create();
+            EXPECT_EQ(voice != nullptr, row.loads);
+            EXPECT_EQ(lib.liveInstances(), row.loads ? 1 : 0);
+            lib.release(voice);
+        }
+    }
+    // Unloaded before its first use, it is never loaded.
+    SpeechLibrary lib;
+    lib.loadWhenUsed(kStubDir);
+    lib.unload();
+    EXPECT_FALSE(lib.loadPending());
+    EXPECT_FALSE(lib.isLoaded());
+    EXPECT_EQ(lib.create(), nullptr);
+}
+
 TEST(SpeechBinding, CompletionArrivesInTheGuiThreadWithItsMessage)
 {
     QTemporaryDir dir;

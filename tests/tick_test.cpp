@@ -171,6 +171,55 @@ TEST_F(TickTest, TimeSignalPlaysTheSoundFileOnceAtTheFullHour)
     }
 }
 
+TEST_F(TickTest, TheSignalsVoiceOrSoundIsSetUpInItsLastSecondsAndOnlyThen)
+{
+    // GStreamer and the speech library wait for their first use; a signal
+    // about to sound has them set up in the 5 s before its minute, and no
+    // other minute asks for the library. jhotype 4 speaks every 15 minutes.
+    const struct {
+        const char *name;
+        bool box;
+        int jhotype;
+        bool library;
+        QTime at;
+        bool prepared; // the sound output set up
+        bool asked;    // the speech library asked for (the real one loads then)
+    } rows[] = {
+        {"the hour's sound, 5 s before", true, 0, false, QTime(13, 59, 55), true, false},
+        {"the hour's sound, in the last second", true, 0, false, QTime(13, 59, 59, 900), true, false},
+        {"the hour's sound, 6 s before: not yet", true, 0, false, QTime(13, 59, 54, 900), false, false},
+        {"no signal in the next minute", true, 0, false, QTime(14, 29, 57), false, false},
+        {"the box off", false, 0, false, QTime(13, 59, 57), false, false},
+        {"no spoken interval: the library is never asked", true, 0, true, QTime(14, 14, 57), false, false},
+        {"a spoken quarter, 3 s before", true, 4, true, QTime(14, 14, 57), true, true},
+        {"past the spoken quarter: nothing", true, 4, true, QTime(14, 15, 57), false, false},
+        {"a spoken quarter without the library: silent", true, 4, false, QTime(14, 14, 57), false, true},
+        {"the hour without the library: its sound", true, 4, false, QTime(13, 59, 57), true, true},
+    };
+    for (const auto &row : rows) {
+        SetUp();
+        SCOPED_TRACE(row.name);
+        state.setTimeSignalOn(row.box);
+        settings.jhotype = row.jhotype;
+        engine->loaded = row.library;
+        tickAt(row.at);
+        EXPECT_EQ(sound.prepared > 0, row.prepared);
+        EXPECT_EQ(engine->asked > 0, row.asked);
+        // Resting, the window asks between its ticks: the same answer.
+        const int before = sound.prepared;
+        events->prepareAhead();
+        EXPECT_EQ(sound.prepared > before, row.prepared);
+    }
+    // Through the hour with no spoken interval the sound plays and the library stays unasked.
+    SetUp();
+    state.setTimeSignalOn(true);
+    engine->loaded = true;
+    for (const QTime &t : {QTime(13, 59, 58), QTime(14, 0, 0), QTime(14, 0, 1)})
+        tickAt(t);
+    EXPECT_EQ(sound.started, QStringList{settings.soundpath});
+    EXPECT_EQ(engine->asked, 0);
+}
+
 TEST_F(TickTest, PlaySoundFileStopsAPlayingSoundAndRestartsUnlessTold)
 {
     events->playSoundFile(path("alarm.wav"), false);

@@ -101,11 +101,13 @@ public:
     }
     void stop() override { m_playing = false; }
     bool isPlaying() const override { return m_playing; }
+    void prepare() override { ++prepared; }
 
     // The playing sound reached its end.
     void finish() { m_playing = false; }
 
     QStringList started; // the files that started, in order
+    int prepared = 0;    // calls of prepare()
 private:
     bool m_playing = false;
 };
@@ -145,7 +147,12 @@ public:
         unsigned long user = 0;
     };
 
-    bool isLoaded() const override { return loaded; }
+    // The real library is bound on this first question: asked counts them.
+    bool isLoaded() const override
+    {
+        ++asked;
+        return loaded;
+    }
 
     H_AQTKDA create() override
     {
@@ -219,6 +226,7 @@ public:
     bool speaking(H_AQTKDA instance) const { return m_live.value(instance).speaking; }
 
     bool loaded = false;
+    mutable int asked = 0; // calls of isLoaded()
     int playResult = AQTKDA_OK;     // anything else: play() refuses with it
     std::vector<PlayCall> plays;    // every accepted play, in order
     std::vector<H_AQTKDA> stops;    // every stop of a live instance
