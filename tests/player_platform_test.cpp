@@ -41,7 +41,10 @@ protected:
         dir = nullptr;
     }
     static QString path(const QString &name) { return dir->filePath(name); }
-    static bool waitFor(const std::function<bool()> &pred, int timeoutMs) { return QTest::qWaitFor(pred, timeoutMs); }
+    // A ceiling only: each wait returns once its event is there. Under full-stack sanitizers
+    // beside another GStreamer test a pipeline's start alone has taken over 3 s.
+    static constexpr int kEventWaitMs = 20000;
+    static bool waitFor(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, kEventWaitMs); }
 
     static QTemporaryDir *dir;
 };
@@ -150,7 +153,7 @@ TEST_F(PlayerPlatformTest, VolumeInHundredthsOfADecibelReachesTheOutput)
         EXPECT_EQ(back, c.volume);
         ASSERT_TRUE(graph.run());
         GraphEvent event;
-        ASSERT_TRUE(waitFor([&] { return graph.getEvent(&event); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return graph.getEvent(&event); }));
         EXPECT_EQ(event.code, EC_COMPLETE);
         graph.stop();
         // The buffer prerolled before the change already went through at full
@@ -180,7 +183,7 @@ TEST_F(PlayerPlatformTest, ErrorWhilePlayingIsQueuedAsErrorAbort)
     QObject::connect(&graph, &MediaGraph::eventsPending, [&] { ++pending; });
     ASSERT_TRUE(graph.run());
     GraphEvent event;
-    ASSERT_TRUE(waitFor([&] { return graph.getEvent(&event); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return graph.getEvent(&event); }));
     EXPECT_EQ(event.code, EC_ERRORABORT);
     EXPECT_FALSE(event.text.isEmpty());
     EXPECT_GE(pending, 1);
@@ -257,7 +260,7 @@ TEST_F(PlayerPlatformTest, StoppedGraphKeepsItsPosition)
     EXPECT_EQ(later, at);
     // Running again goes on from there.
     ASSERT_TRUE(graph.run());
-    ASSERT_TRUE(waitFor([&] { return graph.getPositions(&later, &stop) && later > at; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return graph.getPositions(&later, &stop) && later > at; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -272,7 +275,7 @@ TEST_F(PlayerPlatformTest, MciNotifications)
     // A new play supersedes the notice of the one before.
     ASSERT_EQ(device.play(&first), 0u);
     ASSERT_EQ(device.play(&second), 0u);
-    ASSERT_TRUE(waitFor([&] { return !first.notices.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !first.notices.isEmpty(); }));
     EXPECT_EQ(first.notices.value(0), qMakePair(MCI_NOTIFY_SUPERSEDED, device.id()));
 
     // Pause and resume keep it; stop aborts it.
@@ -281,14 +284,14 @@ TEST_F(PlayerPlatformTest, MciNotifications)
     ASSERT_EQ(device.resume(), 0u);
     EXPECT_EQ(device.mode(), MciDevice::Mode::Playing);
     ASSERT_EQ(device.stop(), 0u);
-    ASSERT_TRUE(waitFor([&] { return !second.notices.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !second.notices.isEmpty(); }));
     EXPECT_EQ(second.notices.value(0), qMakePair(MCI_NOTIFY_ABORTED, device.id()));
 
     // Played to the end: successful, once; the device stops at the end.
     NoticeCatcher end;
     ASSERT_EQ(device.seekTo(1700), 0u);
     ASSERT_EQ(device.play(&end), 0u);
-    ASSERT_TRUE(waitFor([&] { return !end.notices.isEmpty(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !end.notices.isEmpty(); }));
     EXPECT_EQ(end.notices.value(0), qMakePair(MCI_NOTIFY_SUCCESSFUL, device.id()));
     EXPECT_EQ(device.mode(), MciDevice::Mode::Stopped);
     quint32 pos = 0;
@@ -307,7 +310,7 @@ TEST_F(PlayerPlatformTest, ClosingWhilePlayingAbortsTheNotice)
     ASSERT_EQ(device->play(&catcher), 0u);
     delete device;
     EXPECT_EQ(MciDevice::find(id), nullptr);
-    ASSERT_TRUE(waitFor([&] { return !catcher.notices.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !catcher.notices.isEmpty(); }));
     EXPECT_EQ(catcher.notices.value(0), qMakePair(MCI_NOTIFY_ABORTED, id));
     QTest::qWait(100);
     EXPECT_EQ(catcher.notices.size(), 1);
@@ -360,7 +363,7 @@ TEST_F(PlayerPlatformTest, MciCommands)
     MCI_GENERIC_PARMS generic;
     generic.dwCallback = reinterpret_cast<quintptr>(static_cast<QObject *>(&catcher));
     ASSERT_EQ(mciSendCommandW(id, MCI_STOP, MCI_NOTIFY, &generic), 0u);
-    ASSERT_TRUE(waitFor([&] { return !catcher.notices.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !catcher.notices.isEmpty(); }));
     EXPECT_EQ(catcher.notices.value(0), qMakePair(MCI_NOTIFY_SUCCESSFUL, id));
 
     EXPECT_EQ(status(99, &value), MCIERR_UNSUPPORTED_FUNCTION);
