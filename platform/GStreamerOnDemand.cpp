@@ -146,6 +146,14 @@ GstElement *gst_element_factory_make(const gchar *factoryname, const gchar *name
 
 GstElement *gst_pipeline_new(const gchar *name) { HORALUX_FORWARD(gst_pipeline_new, name); }
 
+GstElement *gst_bin_new(const gchar *name) { HORALUX_FORWARD(gst_bin_new, name); }
+
+GstElement *gst_bin_get_by_name(GstBin *bin, const gchar *name) { HORALUX_FORWARD(gst_bin_get_by_name, bin, name); }
+
+gboolean gst_element_add_pad(GstElement *element, GstPad *pad) { HORALUX_FORWARD(gst_element_add_pad, element, pad); }
+
+GstPad *gst_ghost_pad_new(const gchar *name, GstPad *target) { HORALUX_FORWARD(gst_ghost_pad_new, name, target); }
+
 GstElement *gst_parse_bin_from_description(const gchar *bin_description, gboolean ghost_unlinked_pads, GError **err)
 {
     HORALUX_FORWARD(gst_parse_bin_from_description, bin_description, ghost_unlinked_pads, err);

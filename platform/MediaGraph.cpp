@@ -19,6 +19,12 @@ namespace horalux::platform {
 namespace {
 
 constexpr qint64 kNsPer100ns = 100;
+// playbin's default flags (video, audio, subtitles, deinterlace, colour balance)
+// without its software volume: playbin (1.22) keeps the volume element it adds
+// for that after the pipeline is gone, some 4 KB every track. The graph's
+// volume is an element of its own in the audio sink instead.
+constexpr guint kPlayFlags = 0x617 & ~0x10u;
+constexpr const char *kVolumeName = "graphvolume";
 // A packed DIB's header: BITMAPINFOHEADER.
 constexpr int kBitmapInfoHeaderSize = 40;
 
@@ -45,7 +51,8 @@ qint64 probeDurationNs(const QByteArray &uri, int timeoutMs)
     GstElement *video = gst_element_factory_make("fakesink", nullptr);
     g_object_set(audio, "sync", FALSE, nullptr);
     g_object_set(video, "sync", FALSE, nullptr);
-    g_object_set(playbin, "uri", uri.constData(), "audio-sink", audio, "video-sink", video, nullptr);
+    g_object_set(playbin, "uri", uri.constData(), "audio-sink", audio, "video-sink", video, "flags", kPlayFlags,
+                 nullptr);
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     GstBus *bus = gst_element_get_bus(playbin);
     QElapsedTimer timer;
@@ -71,6 +78,33 @@ qint64 probeDurationNs(const QByteArray &uri, int timeoutMs)
     gst_element_set_state(playbin, GST_STATE_NULL);
     gst_object_unref(playbin);
     return duration;
+}
+
+// "volume ! audioconvert ! sink" as one bin (floating); takes the sink. The
+// converter lets a sink that wants a format the volume cannot make still play.
+GstElement *withVolume(GstElement *sink, QString *error)
+{
+    GstElement *bin = gst_bin_new(nullptr);
+    GstElement *volume = gst_element_factory_make("volume", kVolumeName);
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    if (!volume || !convert) {
+        for (GstElement *e : {bin, volume, convert, sink})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        *error = QStringLiteral("no volume or audioconvert element (GStreamer base plugins missing)");
+        return nullptr;
+    }
+    gst_bin_add_many(GST_BIN(bin), volume, convert, sink, nullptr);
+    GstPad *input = gst_element_get_static_pad(volume, "sink");
+    const bool ok = gst_element_link_many(volume, convert, sink, nullptr)
+                    && gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
+    gst_object_unref(input);
+    if (!ok) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        *error = QStringLiteral("the audio sink cannot take converted sound");
+        return nullptr;
+    }
+    return bin;
 }
 
 GstCaps *videoCaps(GstElement *playbin)
@@ -149,7 +183,7 @@ bool MediaGraph::renderFile(const QString &path, Build build, QString *error)
         g_free(uri);
         return fail(QStringLiteral("no playbin (GStreamer base plugins missing)"));
     }
-    g_object_set(playbin, "uri", uri, nullptr);
+    g_object_set(playbin, "uri", uri, "flags", kPlayFlags, nullptr);
     g_free(uri);
 
     GstElement *audioSink = nullptr;
@@ -163,6 +197,8 @@ bool MediaGraph::renderFile(const QString &path, Build build, QString *error)
             g_object_set(videoSink, "sync", FALSE, nullptr);
     } else {
         audioSink = createSink(m_sinksOverridden ? m_audioSink : audioSinkDescription(), "autoaudiosink", &why);
+        if (audioSink)
+            audioSink = withVolume(audioSink, &why);
         if (audioSink)
             videoSink = createSink(m_sinksOverridden ? m_videoSink : videoSinkDescription(), "autovideosink", &why);
     }
@@ -364,7 +400,15 @@ bool MediaGraph::putVolume(long volume)
         return false;
     // The bottom of the range is silence, not just -100 dB.
     const double linear = volume == kVolumeSilent ? 0.0 : std::pow(10.0, double(volume) / 2000.0);
-    g_object_set(m_pipeline.element(), "volume", linear, nullptr);
+    GstElement *sink = nullptr;
+    g_object_get(m_pipeline.element(), "audio-sink", &sink, nullptr);
+    GstElement *element = sink ? gst_bin_get_by_name(GST_BIN(sink), kVolumeName) : nullptr;
+    if (sink)
+        gst_object_unref(sink);
+    if (!element)
+        return false; // a graph built only for seeking has no volume
+    g_object_set(element, "volume", linear, nullptr);
+    gst_object_unref(element);
     m_volume = volume;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/MciDevice.h"
 #include "platform/MediaGraph.h"
 #include "platform/MediaSinks.h"
+#include "support/LiveHeap.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -171,6 +172,36 @@ TEST_F(PlayerPlatformTest, VolumeInHundredthsOfADecibelReachesTheOutput)
     ASSERT_TRUE(graph.renderFile(path("tone.wav"), MediaGraph::Build::Full));
     EXPECT_FALSE(graph.putVolume(1));
     EXPECT_FALSE(graph.putVolume(-10001));
+}
+
+// A player goes through thousands of tracks in a session: each track's graph
+// must leave nothing on the heap once the next one is built. (playbin's own
+// software volume left some 4 KB a track.)
+TEST_F(PlayerPlatformTest, TracksLeaveNothingOnTheHeap)
+{
+    for (auto build : {MediaGraph::Build::Full, MediaGraph::Build::SeekingOnly}) {
+        SCOPED_TRACE(build == MediaGraph::Build::Full ? "full" : "seeking only");
+        MediaGraph graph;
+        graph.setSinkDescriptions("fakesink sync=false", "fakesink sync=false");
+        auto playTracks = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(graph.renderFile(path("tone.wav"), build));
+                if (build == MediaGraph::Build::Full)
+                    ASSERT_TRUE(graph.putVolume(-600));
+                ASSERT_TRUE(graph.run());
+                GraphEvent event;
+                ASSERT_TRUE(waitFor([&] { return graph.getEvent(&event) && event.code == EC_COMPLETE; }));
+            }
+        };
+        playTracks(5); // GStreamer's one-time set-up
+        const qint64 before = horalux::test::liveHeapBytes();
+        constexpr int kTracks = 40;
+        playTracks(kTracks);
+        ASSERT_TRUE(graph.renderFile(path("tone.wav"), build)); // the last track's graph goes
+        const qint64 grown = horalux::test::liveHeapBytes() - before;
+        // GStreamer keeps a few hundred bytes a pipeline for itself (about 0.5 KB, measured).
+        EXPECT_LT(grown, kTracks * 1500) << grown / kTracks << " bytes a track";
+    }
 }
 
 TEST_F(PlayerPlatformTest, ErrorWhilePlayingIsQueuedAsErrorAbort)

@@ -32,6 +32,7 @@
 #include "platform/SpeechLibrary.h"
 #include "platform/SystemSound.h"
 #include "platform/X11Desktop.h"
+#include "support/LiveHeap.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -54,22 +55,9 @@
 #include <memory>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HORALUX_SOAK_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HORALUX_SOAK_ASAN 1
-#endif
-#ifdef HORALUX_SOAK_ASAN
-// The sanitizer runtime's count of live heap bytes (its header is not always installed).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_number_of_contexts);
-#endif
-
 using horalux::platform::SoundOutput;
 using horalux::platform::ToneOutput;
+using horalux::test::liveHeapBytes;
 using horalux::test::ScopedEnv;
 
 namespace {
@@ -77,17 +65,6 @@ namespace {
 constexpr qint64 kSecond = 1000;
 constexpr qint64 kMinute = 60 * kSecond;
 constexpr qint64 kHour = 60 * kMinute;
-
-// Bytes the program holds on the heap now: the sanitizer's count of live
-// allocations in the sanitized build, glibc's in use bytes otherwise.
-qint64 liveHeapBytes()
-{
-#ifdef HORALUX_SOAK_ASAN
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    return qint64(mallinfo2().uordblks);
-#endif
-}
 
 // The real system sound, with the time signals counted (a signal asks for
 // its file without stopping another sound first).
@@ -101,6 +78,7 @@ public:
     }
     void stop() override { m_real.stop(); }
     bool isPlaying() const override { return m_real.isPlaying(); }
+    void prepare() override { m_real.prepare(); }
 
     int signalCount = 0;
 
@@ -415,7 +393,7 @@ TEST_P(SoakTest, WeeksOfTicksKeepEveryPromise)
     QCoreApplication::processEvents();
     const qint64 heapAtEnd = liveHeapBytes();
     const QByteArray errors = stderrText.release();
-#ifdef HORALUX_SOAK_ASAN
+#ifdef HORALUX_TEST_ASAN
     if (qEnvironmentVariableIsSet("HORALUX_SOAK_TRACE"))
         __sanitizer_print_memory_profile(90, 12);
 #endif
