@@ -67,7 +67,8 @@ bool TimeEvents::signalDue(int minute, int second) const
 
 bool TimeEvents::signalsAt(int minute) const
 {
-    if (m_speech.isAvailable() && SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0)
+    // The interval first, as in timeSignal: without one the speech library stays unloaded.
+    if (SpeechAnnouncer::intervalIndex(m_settings.jhotype) != 0 && m_speech.isAvailable())
         return minute % SpeechAnnouncer::intervalMinutes(m_settings.jhotype) == 0;
     return minute == 0;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -27,6 +28,30 @@ constexpr int kConnectionLifeMs = 10000;
 constexpr int kProbeMs = 300;
 // Read per call; a message is handled as soon as it is whole.
 constexpr qsizetype kReadChunk = 64 * 1024;
+// Connections served at once; more are closed at once. A second clock opens one.
+constexpr std::size_t kMaxConnections = 16;
+// After a failed accept (out of descriptors) the listening socket rests this
+// long: its waiting connection would wake the event loop on every pass.
+constexpr int kAcceptRestMs = 1000;
+
+// A folder of the user's own, which nobody else may enter: made if missing,
+// refused when it is anything else (a link, another user's, open to others).
+bool privateFolder(const QByteArray &dir)
+{
+    if (::mkdir(dir.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    return ::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()
+           && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// Only a socket of the user's own is taken away as left behind.
+bool ownSocket(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode))
+           && st.st_uid == geteuid();
+}
 
 bool addressOf(const QByteArray &path, sockaddr_un *addr)
 {
@@ -38,9 +63,20 @@ bool addressOf(const QByteArray &path, sockaddr_un *addr)
     return true;
 }
 
+// The peer must be the same user (SO_PEERCRED), whatever the file modes say.
+bool sameUser(int fd)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == geteuid();
+}
+
 // A connected client socket whose every blocking step (the connect itself
 // when the server's backlog is full, each send and receive) gives up after
-// timeoutMs; -1 when nobody listens.
+// timeoutMs; -1 when nobody listens, or somebody else does: the paths of the
+// files must not go to another user's program.
 int connectTo(const QByteArray &path, int timeoutMs)
 {
     sockaddr_un addr;
@@ -58,6 +94,10 @@ int connectTo(const QByteArray &path, int timeoutMs)
         r = ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!sameUser(fd)) {
         ::close(fd);
         return -1;
     }
@@ -92,16 +132,6 @@ bool receiveAll(int fd, char *data, qsizetype size)
     return true;
 }
 
-// The peer must be the same user (SO_PEERCRED), whatever the file modes say.
-bool sameUser(int fd)
-{
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == geteuid();
-}
-
 void answer(int fd)
 {
     char one[4];
@@ -118,10 +148,14 @@ FileListChannel::~FileListChannel() { close(); }
 
 QString FileListChannel::socketPath()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/Horalux-") + QString::number(geteuid()) + QStringLiteral(".sock");
+    const QString name = QStringLiteral("/Horalux-") + QString::number(geteuid()) + QStringLiteral(".sock");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime + name;
+    // The temporary folder is everybody's: there the socket goes in a folder
+    // of the user's own, where nobody else can put one first.
+    const QString dir = QDir::tempPath() + QStringLiteral("/horalux-") + QString::number(geteuid());
+    return privateFolder(QFile::encodeName(dir)) ? dir + name : QString();
 }
 
 bool FileListChannel::bindAndListen(const QByteArray &path)
@@ -161,6 +195,8 @@ bool FileListChannel::listen()
         ::close(probe);
         return false;
     }
+    if (!ownSocket(path))
+        return false;
     ::unlink(path.constData());
     return bindAndListen(path);
 }
@@ -187,9 +223,14 @@ void FileListChannel::onAcceptable()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return; // none waiting
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: the connection stays waiting.
+                m_acceptable->setEnabled(false);
+                QTimer::singleShot(kAcceptRestMs, m_acceptable, [n = m_acceptable] { n->setEnabled(true); });
+            }
+            return;
         }
-        if (!sameUser(fd)) {
+        if (!sameUser(fd) || m_connections.size() >= kMaxConnections) {
             ::close(fd);
             continue;
         }
@@ -209,10 +250,13 @@ void FileListChannel::onReadable(Connection *c)
 {
     // Not again while its messages are handed on.
     c->readable->setEnabled(false);
-    const QPointer<FileListChannel> alive(this);
     bool ended = false;
+    bool tooLarge = false;
+    // Handed on only after the connection is done with: a slot may run an
+    // event loop, in which this connection's deadline could drop it.
+    QList<QByteArray> lists;
     char chunk[kReadChunk];
-    for (;;) {
+    while (!ended && !tooLarge) {
         const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -229,25 +273,28 @@ void FileListChannel::onReadable(Connection *c)
             if (length > MaxBytes) {
                 // Too large to be a list of files: answered, not read.
                 answer(c->fd);
-                drop(c);
-                return;
+                tooLarge = true;
+                break;
             }
             if (quint32(c->buffer.size()) < 8 + length)
                 break;
             const QByteArray data = c->buffer.mid(8, qsizetype(length));
             c->buffer.remove(0, qsizetype(8 + length));
             answer(c->fd);
-            if (id == FileListId) {
-                emit fileListReceived(data);
-                if (!alive)
-                    return;
-            }
+            if (id == FileListId)
+                lists.append(data);
         }
     }
-    if (ended)
+    if (ended || tooLarge)
         drop(c);
     else
         c->readable->setEnabled(true);
+    const QPointer<FileListChannel> alive(this);
+    for (const QByteArray &data : std::as_const(lists)) {
+        emit fileListReceived(data);
+        if (!alive)
+            return;
+    }
 }
 
 void FileListChannel::drop(Connection *c)

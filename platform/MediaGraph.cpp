@@ -400,11 +400,9 @@ bool MediaGraph::putVolume(long volume)
         return false;
     // The bottom of the range is silence, not just -100 dB.
     const double linear = volume == kVolumeSilent ? 0.0 : std::pow(10.0, double(volume) / 2000.0);
-    GstElement *sink = nullptr;
-    g_object_get(m_pipeline.element(), "audio-sink", &sink, nullptr);
-    GstElement *element = sink ? gst_bin_get_by_name(GST_BIN(sink), kVolumeName) : nullptr;
-    if (sink)
-        gst_object_unref(sink);
+    // Looked for through playbin's bins: its audio sink is a plain element
+    // (no bin to search) when the graph was built only for seeking.
+    GstElement *element = gst_bin_get_by_name(GST_BIN(m_pipeline.element()), kVolumeName);
     if (!element)
         return false; // a graph built only for seeking has no volume
     g_object_set(element, "volume", linear, nullptr);

@@ -38,6 +38,7 @@ bool MediaPipeline::start(GstElement *pipeline, int timeoutMs, QString *error)
             *error = QStringLiteral("no pipeline");
         return false;
     }
+    pipelineStarting();
     m_pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
     m_errorSeen = false;
     {

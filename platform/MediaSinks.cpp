@@ -75,17 +75,20 @@ bool initGStreamer(QString *error)
     return r.ok;
 }
 
-void trimMemorySoon()
+namespace {
+
+// glibc keeps what a pipeline freed for reuse, in the heap and in each
+// streaming thread's arena; once no new pipeline followed for a while (the
+// next track opens at once), it goes back to the system. Not while one
+// plays: the trim locks every arena its streaming threads allocate from.
+void restartTrim(bool start)
 {
-    // glibc keeps what a pipeline freed for reuse, in the heap and in each
-    // streaming thread's arena; once no new pipeline followed for a while
-    // (the next track opens at once), it goes back to the system.
     constexpr int kTrimDelayMs = 3000;
     auto *app = QCoreApplication::instance();
     if (!app)
         return;
     if (QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [] { trimMemorySoon(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [start] { restartTrim(start); }, Qt::QueuedConnection);
         return;
     }
     static QTimer *timer = [app] {
@@ -99,8 +102,17 @@ void trimMemorySoon()
         });
         return t;
     }();
-    timer->start();
+    if (start)
+        timer->start();
+    else
+        timer->stop();
 }
+
+} // namespace
+
+void trimMemorySoon() { restartTrim(true); }
+
+void pipelineStarting() { restartTrim(false); }
 
 QByteArray audioSinkDescription()
 {

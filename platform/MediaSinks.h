@@ -18,6 +18,8 @@ bool initGStreamer(QString *error = nullptr);
 // one is released meanwhile, freed memory is handed back to the system
 // (GUI thread; from another thread it is passed there).
 void trimMemorySoon();
+// Called as a pipeline starts: a trim still waiting waits for its release.
+void pipelineStarting();
 
 // The sink descriptions from HORALUX_AUDIO_SINK / HORALUX_VIDEO_SINK, read once
 // at first use. Empty means the desktop's default output.

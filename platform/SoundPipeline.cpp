@@ -69,6 +69,7 @@ bool SoundPipeline::start(int prerollTimeoutMs)
 {
     if (!m_pipeline)
         return false;
+    pipelineStarting();
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return false;
     const GstStateChangeReturn preroll =

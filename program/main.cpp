@@ -96,7 +96,9 @@ int main(int argc, char **argv)
         QObject::connect(&sleep, &SleepWatch::wokeUp, &clock, &TVennicClockDlg::WokeUp);
         FileListChannel channel;
         QObject::connect(&channel, &FileListChannel::fileListReceived, &clock, &TVennicClockDlg::FileMessage);
-        channel.listen();
+        if (!channel.listen())
+            std::fprintf(stderr, "Horalux: files opened with the clock cannot reach it: no socket at \"%s\"\n",
+                         qPrintable(FileListChannel::socketPath()));
         clock.show();
         // Files given at start reach this clock the same way as from another program.
         if (!files.isEmpty())

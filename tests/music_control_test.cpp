@@ -278,8 +278,9 @@ TEST_F(MusicControlTest, AMissingOrEmptyPlaylistSaysSoOnThePanelAndPlaysNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         settings.playpath = c.playpath;
-        if (c.writeEmpty)
+        if (c.writeEmpty) {
             ASSERT_TRUE(PathList::write(c.playpath, {}));
+        }
         panel.alarm = c.alarmText;
         panel.caption = QStringLiteral("予定");
         control->PlaySpBtnClick();

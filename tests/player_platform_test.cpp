@@ -186,8 +186,9 @@ TEST_F(PlayerPlatformTest, TracksLeaveNothingOnTheHeap)
         auto playTracks = [&](int count) {
             for (int i = 0; i < count; ++i) {
                 ASSERT_TRUE(graph.renderFile(path("tone.wav"), build));
-                if (build == MediaGraph::Build::Full)
+                if (build == MediaGraph::Build::Full) {
                     ASSERT_TRUE(graph.putVolume(-600));
+                }
                 ASSERT_TRUE(graph.run());
                 GraphEvent event;
                 ASSERT_TRUE(waitFor([&] { return graph.getEvent(&event) && event.code == EC_COMPLETE; }));

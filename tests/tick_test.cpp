@@ -210,14 +210,20 @@ TEST_F(TickTest, TheSignalsVoiceOrSoundIsSetUpInItsLastSecondsAndOnlyThen)
         events->prepareAhead();
         EXPECT_EQ(sound.prepared > before, row.prepared);
     }
-    // Through the hour with no spoken interval the sound plays and the library stays unasked.
-    SetUp();
-    state.setTimeSignalOn(true);
-    engine->loaded = true;
-    for (const QTime &t : {QTime(13, 59, 58), QTime(14, 0, 0), QTime(14, 0, 1)})
-        tickAt(t);
-    EXPECT_EQ(sound.started, QStringList{settings.soundpath});
-    EXPECT_EQ(engine->asked, 0);
+    // Through the hour with no spoken interval the sound plays and the library
+    // stays unasked; also on a fast clock, which looks back over the minutes it stepped over.
+    for (int rate : {1, 60}) {
+        SCOPED_TRACE(rate);
+        SetUp();
+        clock.setRate(rate);
+        state.setTimeSignalOn(true);
+        engine->loaded = true;
+        for (const QTime &t : {QTime(13, 59, 58), QTime(14, 0, 0), QTime(14, 0, 1)})
+            tickAt(t);
+        EXPECT_EQ(sound.started, QStringList{settings.soundpath});
+        EXPECT_EQ(engine->asked, 0);
+    }
+    clock.setRate(1);
 }
 
 TEST_F(TickTest, PlaySoundFileStopsAPlayingSoundAndRestartsUnlessTold)
