@@ -18,6 +18,7 @@
 #include <QtEndian>
 #include <future>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <QDir>
@@ -48,14 +49,20 @@ auto whileServing(F f)
     return result.get();
 }
 
+// The channel's socket address (or any other path's).
+sockaddr_un channelAddress(const QByteArray &path = QFile::encodeName(FileListChannel::socketPath()))
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), std::min(size_t(path.size()), sizeof addr.sun_path - 1));
+    return addr;
+}
+
 // A raw client socket connected to the channel; -1 when it cannot connect.
 int rawClient()
 {
-    const QByteArray path = QFile::encodeName(FileListChannel::socketPath());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const sockaddr_un addr = channelAddress();
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
         ::close(fd);
         return -1;
@@ -158,9 +165,7 @@ TEST(FileListChannel, ListenTakesOverALeftSocketButNeverALiveOne)
     // What a clock that crashed leaves: a socket file nobody listens on.
     const auto leftSocket = [&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        const sockaddr_un addr = channelAddress(path);
         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
         ::close(fd);
         return bound;
@@ -304,9 +309,7 @@ TEST(FileListChannel, NeverTalksToAnotherUsersSocket)
     ASSERT_EQ(::chmod(QFile::encodeName(run.path()), 0777), 0);
     horalux::test::ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
     const QByteArray path = QFile::encodeName(FileListChannel::socketPath());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const sockaddr_un addr = channelAddress(path);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t other = ::fork();
@@ -375,11 +378,8 @@ TEST(FileListChannel, ServesAFewConnectionsAtOnceAndRestsWhenOutOfDescriptors)
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit low = old;
     low.rlim_cur = rlim_t(lowestFreeDescriptor());
+    const sockaddr_un addr = channelAddress();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const QByteArray path = QFile::encodeName(FileListChannel::socketPath());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
     const bool connected = ::connect(waiting, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
     const double cpuBefore = threadCpuMs();
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
